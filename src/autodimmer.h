@@ -1,0 +1,7 @@
+// Backlight dimming after inactivity.
+#pragma once
+
+#include "common.h"
+
+void AUTODIMMER_Init();
+void AUTODIMMER_Update();

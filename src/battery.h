@@ -1,0 +1,6 @@
+// Battery supervision.
+#pragma once
+
+#include "common.h"
+
+u8 BATTERY_Check();

@@ -1,0 +1,253 @@
+// The model record: everything that depends on the model being flown.
+//
+// One plain fixed-size record with no pointers, so that it can be cleared with one fill,
+// copied, and checksummed as a block for change detection.
+#pragma once
+
+#include "common.h"
+
+#define NUM_INPUTS 20
+#define NUM_OUT_CHANNELS 12
+#define NUM_VIRT_CHANNELS 10
+#define NUM_PPM_CHANNELS 8
+#define NUM_CHANNELS (NUM_OUT_CHANNELS + NUM_VIRT_CHANNELS)
+#define NUM_SOURCES (NUM_INPUTS + NUM_CHANNELS + NUM_PPM_CHANNELS)
+#define NUM_MIXERS 88
+#define NUM_TRIMS 10
+#define NUM_TIMERS 4
+#define MAX_POINTS 13
+#define NUM_TELEM_ALARMS 6
+#define NUM_ELEMS 27
+#define NUM_QUICKPAGES 4
+#define NUM_PROTO_OPTS 4
+#define VIRTNAME_LEN 10
+#define NUM_DATALOG_BYTES 15
+
+// Defined with the protocol table; opaque here so that the record does not depend on it.
+enum Protocols : int;
+
+enum ModelType {
+    MODELTYPE_HELI = 0,
+    MODELTYPE_PLANE = 1,
+    MODELTYPE_MULTI = 2,
+};
+
+enum TxPower {
+    TXPOWER_100uW = 0,
+    TXPOWER_300uW,
+    TXPOWER_1mW,
+    TXPOWER_3mW,
+    TXPOWER_10mW,
+    TXPOWER_30mW,
+    TXPOWER_100mW,
+    TXPOWER_150mW,
+    TXPOWER_LAST,
+};
+
+typedef enum {
+    MIXER_ADVANCED = 1,
+    MIXER_STANDARD = 2,
+} MixerMode;
+
+enum SwashType {
+    SWASH_TYPE_NONE = 0,
+    SWASH_TYPE_120,
+    SWASH_TYPE_120X,
+    SWASH_TYPE_140,
+    SWASH_TYPE_90,
+    SWASH_TYPE_LAST,
+};
+
+enum CurveType {
+    CURVE_NONE = 0,
+    CURVE_FIXED,
+    CURVE_MIN_MAX,
+    CURVE_ZERO_MAX,
+    CURVE_GT_ZERO,
+    CURVE_LT_ZERO,
+    CURVE_ABSVAL,
+    CURVE_EXPO,
+    CURVE_DEADBAND,
+    CURVE_3POINT,
+    CURVE_5POINT,
+    CURVE_7POINT,
+    CURVE_9POINT,
+    CURVE_11POINT,
+    CURVE_13POINT,
+};
+
+enum MuxType {
+    MUX_REPLACE = 0,
+    MUX_MULTIPLY,
+    MUX_ADD,
+    MUX_MAX,
+    MUX_MIN,
+    MUX_DELAY,
+    MUX_LAST,
+};
+
+enum LimitFlags {
+    CH_REVERSE = 1,
+    CH_FAILSAFE_EN = 2,
+};
+
+enum LimitMask {
+    APPLY_REVERSE = 1,
+    APPLY_LIMITS = 2,
+    APPLY_SAFETY = 4,
+    APPLY_SUBTRIM = 8,
+    APPLY_SCALAR = 16,
+    APPLY_SPEED = 128,
+    APPLY_ALL = 255,
+};
+
+enum TemplateType {
+    MIXERTEMPLATE_NONE = 0,
+    MIXERTEMPLATE_SIMPLE,
+    MIXERTEMPLATE_EXPO_DR,
+    MIXERTEMPLATE_COMPLEX,
+    MIXERTEMPLATE_CYC1,
+    MIXERTEMPLATE_CYC2,
+    MIXERTEMPLATE_CYC3,
+};
+
+enum PPMInMode {
+    PPM_IN_OFF = 0,
+    PPM_IN_TRAIN1 = 1,
+    PPM_IN_TRAIN2 = 2,
+    PPM_IN_SOURCE = 3,
+};
+
+enum TimerType {
+    TIMER_STOPWATCH = 0,
+    TIMER_STOPWATCH_PROP,
+    TIMER_COUNTDOWN,
+    TIMER_COUNTDOWN_PROP,
+    TIMER_PERMANENT,
+    TIMER_LAST,
+};
+
+// Trim step codes that make a trim a switch.
+enum {
+    TRIM_ONOFF = 191,
+    TRIM_TOGGLE = 192,
+    TRIM_MOMENTARY = 193,
+    TRIM_SWITCH_TYPES = 3,
+};
+
+struct Curve {
+    u32 type; // bits 0-6: enum CurveType; bit 7: smoothing
+    s8 points[MAX_POINTS];
+};
+
+struct Mixer {
+    struct Curve curve;
+    u8 src;
+    u8 dest;
+    u8 sw;
+    s8 scalar;
+    s8 offset;
+    u8 flags; // bits 0-3: enum MuxType; bit 4: use trim
+};
+
+struct Limit {
+    u8 flags;
+    u8 safetysw;
+    s16 safetyval;
+    u8 max;
+    u8 min;
+    u8 servoscale;
+    u8 servoscale_neg;
+    s8 failsafe;
+    u8 speed;
+    s16 subtrim;
+};
+
+struct Trim {
+    u8 src;
+    u8 pos;
+    u8 neg;
+    u8 step;
+    u8 sw;
+    s8 value[3];
+};
+
+struct Timer {
+    u8 src;
+    u8 resetsrc;
+    u16 timer;
+    u32 val;
+    enum TimerType type;
+};
+
+struct datalog {
+    u8 enable;
+    u8 rate;
+    u8 source[NUM_DATALOG_BYTES];
+};
+
+struct elem {
+    u8 blob[3];
+    u8 src;
+    u8 extra[3];
+};
+
+struct PageCfg2 {
+    struct elem elem[NUM_ELEMS];
+    u8 quickpage[NUM_QUICKPAGES];
+};
+
+struct Model {
+    u32 fixed_id;
+    enum ModelType type;
+    enum Protocols protocol;
+    s16 proto_opts[NUM_PROTO_OPTS];
+    u8 num_channels;
+    u8 num_ppmin;
+    u16 ppmin_centerpw;
+    u16 ppmin_deltapw;
+    u8 train_sw;
+    enum TxPower tx_power;
+    enum SwashType swash_type;
+    u8 swash_invert;
+    u8 swashmix[3];
+    char name[24];
+    char icon[24];
+    char virtname[NUM_VIRT_CHANNELS][VIRTNAME_LEN];
+    u8 templates[NUM_CHANNELS];
+    u8 safety[NUM_SOURCES + 1];
+    u8 telem_alarm[NUM_TELEM_ALARMS];
+    s32 telem_alarm_val[NUM_TELEM_ALARMS];
+    u8 telem_flags;
+    MixerMode mixer_mode;
+    s8 ppm_map[NUM_PPM_CHANNELS];
+    u32 permanent_timer;
+    struct Trim trims[NUM_TRIMS];
+    struct Mixer mixers[NUM_MIXERS];
+    struct Limit limits[NUM_OUT_CHANNELS];
+    struct Timer timer[NUM_TIMERS];
+    struct PageCfg2 pagecfg2;
+    struct datalog datalog;
+};
+
+extern struct Model Model;
+
+static_assert(sizeof(enum ModelType) == 4 && sizeof(MixerMode) == 4 && sizeof(enum TimerType) == 4,
+              "enumerations in the model record are 32-bit words");
+
+// Helpers on the packed fields.
+static inline int CURVE_TYPE(const struct Curve *c) { return c->type & 0x7F; }
+static inline void CURVE_SET_TYPE(struct Curve *c, int t) { c->type = (c->type & ~0x7Fu) | (t & 0x7F); }
+static inline int CURVE_SMOOTHING(const struct Curve *c) { return (c->type & 0x80) != 0; }
+static inline int MIXER_MUX(const struct Mixer *m) { return m->flags & 0x0F; }
+static inline void MIXER_SET_MUX(struct Mixer *m, int mux) { m->flags = (m->flags & ~0x0F) | (mux & 0x0F); }
+static inline int MIXER_APPLY_TRIM(const struct Mixer *m) { return (m->flags & 0x10) != 0; }
+static inline void MIXER_SET_APPLY_TRIM(struct Mixer *m, int on) {
+    m->flags = on ? (m->flags | 0x10) : (m->flags & ~0x10);
+}
+static inline int PPMin_Mode() { return Model.num_ppmin >> 6; }
+
+// ---- Model files (config/model.cpp) ----
+u8 CONFIG_GetCurrentModel();
+int CONFIG_ReadModel(int model_num);
+int CONFIG_SaveModelIfNeeded();

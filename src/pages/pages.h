@@ -1,0 +1,8 @@
+// The page framework.
+#pragma once
+
+#include "common.h"
+
+void PAGE_Init();
+void PAGE_Event();
+void PAGE_Test();

@@ -1,0 +1,7 @@
+// The protocol framework.
+#pragma once
+
+#include "common.h"
+
+void PROTOCOL_InitModules();
+void PROTOCOL_CheckDialogs();

@@ -1,0 +1,133 @@
+// The seam between the firmware and the host it runs on.
+//
+// Everything the firmware needs from the outside world is declared here and implemented by
+// the emulation layer under target/: once for what both hosts share (pixel store, input
+// decoding, file system, device stubs) and once per host (the fltk window and the headless
+// sim host) for the clock, the window system and the sound device.
+#pragma once
+
+// Included from common.h, which defines the fixed-width types.
+
+// ---- Clock, scheduling and power ----
+void CLOCK_Init();
+u32 CLOCK_getms();
+void CLOCK_SetMsecCallback(int cb, u32 msec);
+void CLOCK_ClearMsecCallback(int cb);
+void CLOCK_StartTimer(unsigned us, u16 (*cb)(void));
+void CLOCK_StopTimer();
+void CLOCK_StartWatchdog();
+void CLOCK_ResetWatchdog();
+// One turn of a busy wait in firmware code. Ticks may run here: the window host lets the tick
+// thread in, the sim host advances virtual time by a millisecond.
+void CLOCK_Spin();
+
+int PWR_CheckPowerSwitch();
+void PWR_Sleep();
+[[noreturn]] void PWR_Shutdown();
+void PWR_Init();
+void PWR_JumpToProgrammer();
+unsigned PWR_ReadVoltage();
+void _usleep(u32 usec);
+void Delay(u32 count);
+
+// Host entry hook, called first by main() with the command line (the sim host reads its
+// script from it; the window host ignores it).
+void EMU_Args(int argc, char **argv);
+
+// ---- Display pixel sink ----
+enum DrawDir {
+    DRAW_NWSE = 0,
+    DRAW_SWNE = 1,
+};
+void LCD_Init();
+void LCD_Clear(unsigned color);
+void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir);
+void LCD_DrawPixel(unsigned color);
+void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
+void LCD_DrawStop();
+void LCD_ForceUpdate();
+void LCD_Contrast(unsigned contrast);
+
+// ---- Inputs ----
+s32 CHAN_ReadInput(int channel);
+s32 CHAN_ReadRawInput(int channel);
+void CHAN_Init();
+u32 ScanButtons();
+void Initialize_ButtonMatrix();
+
+// ---- Sound device ----
+void SOUND_Init();
+void SOUND_SetFrequency(unsigned freq, unsigned volume);
+void SOUND_Start(unsigned msec, u16 (*next_note_cb)(void));
+void SOUND_StartWithoutVibrating(unsigned msec, u16 (*next_note_cb)(void));
+void SOUND_Stop();
+
+// ---- File system ----
+int FS_Mount(void *FAT, const char *drive);
+int FS_OpenDir(const char *path);
+int FS_ReadDir(char *path);
+void FS_CloseDir();
+void fempty(FILE *fh);
+void printstr(char *ptr, int len);
+
+// ---- Identity and power ----
+enum { BL_ID = 0 };
+void TxName(u8 *var, int len);
+u8 *BOOTLOADER_Read(int idx);
+u32 SPIFlash_ReadID();
+void SPIFlash_Init();
+void SPI_FlashBlockWriteEnable(unsigned enable);
+void MCU_SerialNumber(u8 *var, int len);
+
+// ---- Radio hardware ----
+struct mcu_pin {
+    u32 port;
+    u16 pin;
+};
+void SPI_ProtoInit();
+void MCU_InitModules();
+int MCU_SetPin(struct mcu_pin *port, const char *name);
+const char *MCU_GetPinName(char *str, struct mcu_pin *port);
+int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
+int SPI_ProtoGetPinConfig(int module, int state);
+u8 PROTOSPI_xfer(u8 byte);
+u8 PROTOSPI_read3wire();
+// Chip-select of a radio module's enable pin; the bus log frames transfers by these.
+void PROTOSPI_pin_set(struct mcu_pin pin);
+void PROTOSPI_pin_clear(struct mcu_pin pin);
+int A7105_Reset();
+int CC2500_Reset();
+int CYRF_Reset();
+void SPI_AVRProgramInit();
+void PWM_Initialize();
+void PWM_Stop();
+void PPM_Enable(unsigned low_time, volatile u16 *pulses);
+
+// Trainer input; no trainer signal exists on the desktop, so these stay zero.
+extern volatile s32 ppmChannels[8];
+extern volatile u8 ppmin_num_channels;
+extern volatile s32 ppmSync;
+void PPMin_Start();
+void PPMin_Stop();
+void PPMin_TIM_Init();
+
+// ---- Other devices ----
+void BACKLIGHT_Init();
+void BACKLIGHT_Brightness(unsigned brightness);
+void VIBRATINGMOTOR_Init();
+void VIBRATINGMOTOR_Start();
+void VIBRATINGMOTOR_Stop();
+void VIDEO_SetChannel(int ch);
+void VIDEO_Enable(int on);
+void VIDEO_Brightness(int brightness);
+void VIDEO_Contrast(int contrast);
+void UART_Initialize();
+void UART_SetDataRate(unsigned bps);
+u8 UART_Send(u8 *data, u16 len);
+void USB_Enable(unsigned type, unsigned use_interrupt);
+void USB_Disable();
+void HID_Enable();
+void HID_Disable();
+void HID_Write(s8 *pkt, u8 size);
+void SPITouch_Init();
+void init_err_handler();

@@ -1,0 +1,54 @@
+// The tick's three software timers, shared by both hosts.
+//
+// Deadlines are absolute milliseconds of CLOCK_getms and are compared wrap-safely, so the
+// 32-bit clock may roll over. Each class advances its deadline from the old deadline, not
+// from now, so that after a delay it catches up on consecutive ticks and keeps its long-run rate.
+#include "emu.h"
+
+namespace {
+enum { PROTO_TIMER = 2 };
+constexpr u32 PERIOD[LAST_PRIORITY] = {5, 100};
+
+volatile u32 msec_cbtime[3];
+volatile u8 timer_enable;
+u16 (*volatile timer_callback)(void);
+
+bool due(u32 now, u32 deadline) { return (s32)(now - deadline) >= 0; }
+} // namespace
+
+void CLOCK_SetMsecCallback(int cb, u32 msec)
+{
+    msec_cbtime[cb] = CLOCK_getms() + msec;
+    timer_enable |= 1 << cb;
+}
+
+void CLOCK_ClearMsecCallback(int cb) { timer_enable &= ~(1 << cb); }
+
+void CLOCK_StartTimer(unsigned us, u16 (*cb)(void))
+{
+    timer_callback = cb;
+    msec_cbtime[PROTO_TIMER] = CLOCK_getms() + us;
+    timer_enable |= 1 << PROTO_TIMER;
+}
+
+void CLOCK_StopTimer() { timer_enable &= ~(1 << PROTO_TIMER); }
+
+void CLOCK_StartWatchdog() {}
+
+void ALARMhandler()
+{
+    if (timer_callback && (timer_enable & (1 << PROTO_TIMER)) && due(CLOCK_getms(), msec_cbtime[PROTO_TIMER])) {
+        u16 next = timer_callback();
+        if (next)
+            msec_cbtime[PROTO_TIMER] += next;
+    }
+    if ((timer_enable & (1 << MEDIUM_PRIORITY)) && due(CLOCK_getms(), msec_cbtime[MEDIUM_PRIORITY])) {
+        medium_priority_cb();
+        priority_ready |= 1 << MEDIUM_PRIORITY;
+        msec_cbtime[MEDIUM_PRIORITY] += PERIOD[MEDIUM_PRIORITY];
+    }
+    if ((timer_enable & (1 << LOW_PRIORITY)) && due(CLOCK_getms(), msec_cbtime[LOW_PRIORITY])) {
+        priority_ready |= 1 << LOW_PRIORITY;
+        msec_cbtime[LOW_PRIORITY] += PERIOD[LOW_PRIORITY];
+    }
+}

@@ -1,0 +1,28 @@
+// What the emulator's host layer shares between its parts. Not seen by firmware code.
+#pragma once
+
+#include "common.h"
+
+// The three software timers checked on every tick (alarms.cpp): protocol, 5 ms, 100 ms.
+void ALARMhandler();
+// Milliseconds after CLOCK_Init at which the first tick comes.
+constexpr u32 EMU_FIRST_TICK_MS = 100;
+
+// Window-system services of the host (fltk or sim).
+// Process pending window events without waiting (keys reach the emulated controls here).
+void EMU_CheckEvents();
+// Show the display image now.
+void EMU_ShowDisplay();
+
+// Key codes of the keys that have no character; the values are those of the X keysyms,
+// which is also what the window toolkit reports.
+enum EmuKey {
+    EMU_KEY_RETURN = 0xff0d,
+    EMU_KEY_ESCAPE = 0xff1b,
+    EMU_KEY_LEFT = 0xff51,
+    EMU_KEY_UP = 0xff52,
+    EMU_KEY_RIGHT = 0xff53,
+    EMU_KEY_DOWN = 0xff54,
+};
+// A key went down or up: `text` is the typed character (0 if none), `key` the key code.
+void EMU_KeyEvent(bool press, int text, int key, bool shift);

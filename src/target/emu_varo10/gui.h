@@ -1,0 +1,38 @@
+// State of the emulated transmitter: the display image and the positions of its controls.
+#pragma once
+
+#include "common.h"
+
+#define LCD_WIDTH 128
+#define LCD_HEIGHT 64
+#define LCD_SCALE 2
+
+// A pixel that is on is black; one that is off, and the cleared display, is grey.
+constexpr u8 LCD_OFF_LEVEL = 0xAA;
+
+struct Gui {
+    u16 xstart, xend, ystart, yend;
+    u16 x, y;
+    s8 dir;
+    u32 buttons;
+    int throttle, rudder, elevator, aileron;
+    int aux4, aux5;
+    int rud_dr, ail_dr, ele_dr, gear;
+    int mix, fmod;
+    u8 powerdown;
+    u8 image[LCD_WIDTH * LCD_HEIGHT * 3];
+    u8 scaled_img[LCD_WIDTH * LCD_SCALE * LCD_HEIGHT * LCD_SCALE * 3];
+    u8 init;
+};
+extern struct Gui gui;
+
+// Labels of the four stick axes in the input panel.
+extern const char *const tx_stick_names[4];
+// Key hints of the 20 inputs, in input order.
+extern const char *const input_key_hints[20];
+
+void set_stick_positions();
+// Pixel (x, y) of the display image is on.
+static inline bool lcd_pixel_on(int x, int y) { return gui.image[(y * LCD_WIDTH + x) * 3] == 0; }
+// Enlarge the display image into gui.scaled_img by pixel replication.
+void pixel_mult();

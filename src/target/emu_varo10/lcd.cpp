@@ -1,0 +1,87 @@
+// The pixel store of the 128x64 display.
+#include "target/emu_varo10/gui.h"
+#include "target/common/emu/emu.h"
+
+#include <cstring>
+
+struct Gui gui;
+
+namespace {
+bool changed;
+
+void store(unsigned x, unsigned y, unsigned color)
+{
+    u8 *p = &gui.image[(y * LCD_WIDTH + x) * 3];
+    u8 level = color ? 0 : LCD_OFF_LEVEL;
+    p[0] = p[1] = p[2] = level;
+}
+} // namespace
+
+void LCD_Clear(unsigned color)
+{
+    (void)color;
+    memset(gui.image, LCD_OFF_LEVEL, sizeof(gui.image));
+}
+
+void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir)
+{
+    gui.xstart = x0;
+    gui.ystart = y0;
+    gui.xend = x1;
+    gui.yend = y1;
+    gui.x = x0;
+    if (dir == DRAW_NWSE) {
+        gui.y = y0;
+        gui.dir = 1;
+    } else {
+        gui.y = y1;
+        gui.dir = -1;
+    }
+    EMU_CheckEvents();
+}
+
+void LCD_DrawPixel(unsigned color)
+{
+    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT)
+        store(gui.x, gui.y, color);
+    gui.x++;
+    if (gui.x > gui.xend) {
+        gui.x = gui.xstart;
+        gui.y += gui.dir;
+    }
+}
+
+void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color)
+{
+    gui.xstart = x;
+    gui.x = x;
+    gui.y = y;
+    LCD_DrawPixel(color);
+}
+
+void LCD_DrawStop() { changed = true; }
+
+void LCD_ForceUpdate()
+{
+    if (changed) {
+        changed = false;
+        EMU_ShowDisplay();
+    }
+}
+
+void pixel_mult()
+{
+    constexpr int row_bytes = LCD_WIDTH * 3;
+    u8 *out = gui.scaled_img;
+    for (int y = 0; y < LCD_HEIGHT; y++) {
+        const u8 *row = &gui.image[y * row_bytes];
+        for (int r = 0; r < LCD_SCALE; r++) {
+            for (int x = 0; x < LCD_WIDTH; x++) {
+                for (int c = 0; c < LCD_SCALE; c++) {
+                    memcpy(out, &row[x * 3], 3);
+                    out += 3;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,6 @@
+// Telemetry record and alarms.
+#pragma once
+
+#include "common.h"
+
+void TELEMETRY_Alarm();

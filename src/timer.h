@@ -1,0 +1,6 @@
+// Model timers.
+#pragma once
+
+#include "common.h"
+
+void TIMER_Update();

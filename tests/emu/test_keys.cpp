@@ -1,0 +1,105 @@
+// The key map of the emulator window, through the shared key handler and input decoding.
+#include "buttons.h"
+#include "config/tx.h"
+#include "inputs.h"
+#include "target/common/emu/emu.h"
+#include "target/emu_varo10/gui.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+void tap(int ch, bool shift = false)
+{
+    int text = shift ? toupper(ch) : ch;
+    EMU_KeyEvent(true, text, ch, shift);
+    EMU_KeyEvent(false, text, ch, shift);
+}
+
+class Keys : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        memset(&gui, 0, sizeof gui);
+        Transmitter.mode = MODE_2;
+        gui.init = 1;
+        CLOCK_ResetWatchdog();
+    }
+};
+} // namespace
+
+TEST_F(Keys, StartPositionsFollowStickMode)
+{
+    EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), -10000);
+    for (int i : {1, 3, 4, 5, 6})
+        EXPECT_EQ(CHAN_ReadInput(i), 0) << "input " << i;
+
+    memset(&gui, 0, sizeof gui);
+    Transmitter.mode = MODE_1;
+    gui.init = 1;
+    CLOCK_ResetWatchdog();
+    EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), -10000);
+    EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), 0);
+    // Only the first call after the window came up sets the positions.
+    tap('e');
+    CLOCK_ResetWatchdog();
+    EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), -8000);
+}
+
+TEST_F(Keys, StickStopsAtTheEnds)
+{
+    gui.throttle = 0;
+    for (int i = 0; i < 11; i++)
+        tap('e');
+    EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), 10000);
+    tap('d');
+    EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), 8000);
+    for (int i = 0; i < 20; i++)
+        tap('d');
+    EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), -10000);
+}
+
+TEST_F(Keys, SwitchesCountPresses)
+{
+    tap('x');
+    EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR0), -10000);
+    EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR1), 10000);
+    tap('x');
+    EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR0), 10000);
+    EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR1), -10000);
+
+    for (int i = 0; i < 4; i++)
+        tap('b');
+    EXPECT_EQ(CHAN_ReadInput(INP_MIX0), -10000);
+    EXPECT_EQ(CHAN_ReadInput(INP_MIX1), 10000);
+    EXPECT_EQ(CHAN_ReadInput(INP_MIX2), -10000);
+    EXPECT_EQ(CHAN_ReadInput(21), 0);
+}
+
+TEST_F(Keys, ShiftedLettersAreTrimButtons)
+{
+    EMU_KeyEvent(true, 'Q', 'q', true);
+    EXPECT_EQ(ScanButtons(), 2u);
+    EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), -10000) << "a trim key must not move the stick";
+    EMU_KeyEvent(false, 'Q', 'q', true);
+    EXPECT_EQ(ScanButtons(), 0u);
+
+    tap('q');
+    EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), -8000);
+    EXPECT_EQ(ScanButtons(), 0u);
+
+    EMU_KeyEvent(true, 0, EMU_KEY_RETURN, false);
+    EMU_KeyEvent(true, 0, EMU_KEY_ESCAPE, false);
+    EXPECT_EQ(ScanButtons(), CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT));
+}
+
+TEST_F(Keys, PowerKeyLatches)
+{
+    EXPECT_EQ(gui.powerdown, 0);
+    tap('\'');
+    EXPECT_EQ(gui.powerdown, 1);
+    memset(&gui, 0, sizeof gui);
+    tap('\\');
+    EXPECT_EQ(gui.powerdown, 1);
+}
