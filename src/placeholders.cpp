@@ -64,6 +64,10 @@ void MUSIC_Play(enum Music) {}
 void BUTTON_Handler() {}
 // ---- end buttons ----
 
+// ---- ini ----
+int CONFIG_IniParse(const char *, ini_handler_t, void *) { return -1; }
+// ---- end ini ----
+
 // ---- tx ----
 struct Transmitter Transmitter;
 void CONFIG_LoadTx()
@@ -95,6 +99,7 @@ int CONFIG_SaveModelIfNeeded() { return 0; }
 // ---- language ----
 void CONFIG_ReadLang(u8) {}
 const char *_tr(const char *str) { return str; }
+void CONFIG_EnableLanguage(int) {}
 // ---- end language ----
 
 // ---- display settings ----
