@@ -26,23 +26,6 @@
 
 #include <cstring>
 
-// ---- printf / misc ----
-char tempstring[400];
-void tfp_printf(const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vprintf(fmt, va);
-    va_end(va);
-}
-void USB_Connect()
-{
-    while (!PWR_CheckPowerSwitch())
-        CLOCK_Spin();
-    PWR_Shutdown();
-}
-// ---- end printf / misc ----
-
 // ---- host file system ----
 int FS_Mount(void *, const char *)
 {
