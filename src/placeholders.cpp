@@ -22,17 +22,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
-#include <unistd.h>
-
 #include <cstring>
-
-// ---- host file system ----
-int FS_Mount(void *, const char *)
-{
-    tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
-    return chdir("filesystem/varo10") == 0;
-}
-// ---- end host file system ----
 
 // ---- sound ----
 void SOUND_Init() {}
@@ -136,7 +126,3 @@ u8 BATTERY_Check() { return 0; }
 void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
 // ---- end autodimmer ----
-
-// ---- radio stubs ----
-void SPI_ProtoInit() {}
-// ---- end radio stubs ----
