@@ -5,6 +5,8 @@
 
 #include <strings.h>
 
+#include <iterator>
+
 namespace {
 struct PortCode {
     char letter;
@@ -18,6 +20,7 @@ constexpr u32 RAW_PORT = 0xFFFFFFFF; // "F" and "S": the rest of the name is the
 constexpr unsigned MAX_PIN = 15;
 // Printed names of the modules whose enable pins can be set.
 constexpr const char *MODULE_NAMES[] = {"CYRF6936", "A7105", "CC2500", "NRF24L01"};
+static_assert(std::size(MODULE_NAMES) == NRF24L01 + 1);
 // No caller builds a pulse train longer than this; a missing terminator must not run away.
 constexpr int PPM_MAX_PULSES = 32;
 
@@ -25,7 +28,7 @@ char upper(char c) {
     return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
 }
 
-// The decimal pin number of a letter name: one or two digits and nothing else, at most 15.
+// The decimal pin number of a letter name: digits and nothing else, at most 15.
 bool parse_pin_number(const char *s, unsigned *n) {
     if (!*s) return false;
     unsigned v = 0;
@@ -87,7 +90,7 @@ int MCU_SetPin(struct mcu_pin *port, const char *name) {
         value.pin = (u16)(1u << n);
     }
     *port = value;
-    for (int i = 0; i < 4; i++) {
+    for (size_t i = 0; i < std::size(MODULE_NAMES); i++) {
         if (port == &Transmitter.module_enable[i]) {
             tfp_printf("Set %s Enable: %s ", MODULE_NAMES[i], name);
             tfp_printf("port: %08x pin: %04x\n", port->port, port->pin);
