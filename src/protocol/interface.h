@@ -5,3 +5,4 @@
 
 void PROTOCOL_InitModules();
 void PROTOCOL_CheckDialogs();
+u8 PROTOCOL_WaitingForSafe();
