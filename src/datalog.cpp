@@ -188,8 +188,7 @@ const char *DATALOG_Source(char *str, int idx) {
         name = _tr("GPS Time");
         break;
     }
-    // Room every caller gives a source name.
-    strlcpy(str, name, 32);
+    strlcpy(str, name, DATALOG_NAME_LEN);
     return str;
 }
 

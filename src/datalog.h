@@ -56,5 +56,7 @@ void DATALOG_Reset();
 int DATALOG_Remaining();
 int DATALOG_GetSize(const u8 *src);
 void DATALOG_ApplyMask(int idx, int set);
+// Room `str` must have for an item name.
+#define DATALOG_NAME_LEN 40
 const char *DATALOG_Source(char *str, int idx);
 const char *DATALOG_RateString(int idx);

@@ -132,6 +132,7 @@ const char *TELEMETRY_Name(char *str, int idx)
     return str;
 }
 s32 TELEMETRY_GetMinValue(int) { return 0; }
+void TELEMETRY_SetType(int) {}
 // ---- end telemetry ----
 
 // ---- gui ----

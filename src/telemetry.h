@@ -3,6 +3,13 @@
 
 #include "common.h"
 
+// Telemetry families; one is active, chosen by the protocol.
+enum {
+    TELEM_FRSKY = 0,
+    TELEM_DEVO = 1,
+    TELEM_DSM = 2,
+};
+
 struct gps {
     s32 latitude;  // thousandths of an arc-second, positive north
     s32 longitude; // same unit, positive east
@@ -28,3 +35,4 @@ void TELEMETRY_Alarm();
 s32 TELEMETRY_GetValue(int idx);
 const char *TELEMETRY_Name(char *str, int idx);
 s32 TELEMETRY_GetMinValue(int idx);
+void TELEMETRY_SetType(int type);
