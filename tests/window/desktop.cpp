@@ -115,6 +115,8 @@ Emulator::Emulator(const Desktop &desk, const std::string &dir) : dir_(dir) {
     if (pid_ == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("DISPLAY", desk.display().c_str(), 1);
+        // A sanitizer build reports what the window system's libraries keep at exit.
+        setenv("LSAN_OPTIONS", "suppressions=" CORVANE_SOURCE_DIR "/tests/window/lsan.supp", 0);
         int null = open("/dev/null", O_RDONLY);
         int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(null, 0);

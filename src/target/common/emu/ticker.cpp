@@ -23,9 +23,11 @@ namespace {
 constexpr long NS_PER_MS = 1000000;
 constexpr long NS_PER_S = 1000000000;
 
-std::mutex firmware;
+// Never destroyed: the tick thread goes on until the process is gone, past the destructors
+// that exit() runs.
+std::mutex &firmware = *new std::mutex;
 // Signalled after every tick, so that a spin turn can wait for exactly one.
-std::condition_variable ticked;
+std::condition_variable &ticked = *new std::condition_variable;
 // Touched by the main thread only.
 bool main_holds;
 

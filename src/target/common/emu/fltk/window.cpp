@@ -72,6 +72,8 @@ int mywin::handle(int event) {
     case FL_KEYUP: {
         bool press = event != FL_KEYUP;
         if (press) redraw();
+        // The tick reads the control positions: change them between ticks.
+        EmuTicksHeld hold;
         EMU_KeyEvent(press, (unsigned char)Fl::event_text()[0], Fl::event_key(),
                      Fl::event_state(FL_SHIFT) != 0);
         return 1;
@@ -79,7 +81,10 @@ int mywin::handle(int event) {
     case FL_UNFOCUS:
         // Key releases no longer reach us: let go of every held button rather than keep one
         // pressed until the window sees that key again.
-        gui.buttons = 0;
+        {
+            EmuTicksHeld hold;
+            gui.buttons = 0;
+        }
         return 1;
     case FL_FOCUS:
         return 1;
