@@ -29,8 +29,9 @@ class Window : public ::testing::Test {
         ASSERT_TRUE(emu->running()) << emu->console();
         win = desk->windows().front();
         // The first pass of the main loop puts the sticks to their start positions: until then
-        // every analog input reads -100 %, after it the right stick's horizontal axis reads 0 %.
-        ASSERT_TRUE(eventually([&] { return snap() && field(1) != field(2); })) << emu->console();
+        // every analog input reads -100 %, as RUD DR1 does at rest; after it the right stick's
+        // horizontal axis is centred, whatever the stick mode.
+        ASSERT_TRUE(eventually([&] { return snap() && field(1) != field(8); })) << emu->console();
         desk->run("xdotool windowfocus --sync " + std::to_string(win));
     }
 
@@ -65,26 +66,25 @@ TEST_F(Window, LayoutDisplayAndPanelFollowTheKeys) {
     ASSERT_TRUE(snap());
     EXPECT_EQ(shot.width, WIN_W);
     EXPECT_EQ(shot.height, WIN_H);
-    // At rest in mode 2: inputs 1, 3 and 4 read 0 %, input 2 (left stick vertical) -100 %.
-    EXPECT_EQ(field(3), field(1));
+    // At rest inputs 1 and 4 (the horizontal axes) are centred in every stick mode.
     EXPECT_EQ(field(4), field(1));
 
-    // "e" moves the right stick up one step; "d" brings it back.
-    key("e");
-    EXPECT_TRUE(eventually([&] { return snap() && field(3) != field(1); }));
-    EXPECT_EQ(field(4), field(1)) << "only input 3 moves";
-    key("d");
-    EXPECT_TRUE(eventually([&] { return snap() && field(3) == field(1); }));
+    // "r" moves the right stick right one step; "f" brings it back.
+    key("r");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) != field(4); }));
+    EXPECT_EQ(field(5), field(4)) << "only input 1 moves";
+    key("f");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) == field(4); }));
 
-    // "x" flips the rudder dual-rate switch: RUD DR0 goes to -100 %, RUD DR1 to +100 % (as
-    // AIL DR0 reads at rest).
+    // "x" flips the rudder dual-rate switch: RUD DR0 now reads -100 % and RUD DR1 +100 %, as
+    // ELE DR1 and ELE DR0 do at rest.
     key("x");
-    EXPECT_TRUE(eventually([&] { return snap() && field(7) == field(2) && field(8) == field(11); }));
+    EXPECT_TRUE(eventually([&] { return snap() && field(7) == field(10) && field(8) == field(9); }));
 
     // Escape is the EXIT button, not a way to close the window: keys still work after it.
     key("Escape");
-    key("e");
-    EXPECT_TRUE(eventually([&] { return snap() && field(3) != field(1); }));
+    key("r");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) != field(4); }));
     EXPECT_EQ(desk->windows().size(), 1u) << "no dialog";
     EXPECT_TRUE(emu->running());
 
