@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -28,6 +29,8 @@ Desktop::Desktop() {
     if (pipe(fds) != 0) return;
     xvfb_ = fork();
     if (xvfb_ == 0) {
+        // Goes with the test process, however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -113,6 +116,7 @@ bool Desktop::close_window(unsigned long window) const {
 Emulator::Emulator(const Desktop &desk, const std::string &dir) : dir_(dir) {
     pid_ = fork();
     if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("DISPLAY", desk.display().c_str(), 1);
         // A sanitizer build reports what the window system's libraries keep at exit.

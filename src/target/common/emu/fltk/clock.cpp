@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 namespace {
-// Milliseconds count from process start on the monotonic clock: a step of the wall clock
+// Milliseconds since the process started, on the monotonic clock: a step of the wall clock
 // must neither freeze the timers nor make them run a burst.
 long long monotonic_ns() {
     timespec t;
