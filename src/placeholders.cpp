@@ -60,10 +60,6 @@ void SIM_SoundAdvance(u32) {}
 void MUSIC_Play(enum Music) {}
 // ---- end music ----
 
-// ---- buttons ----
-void BUTTON_Handler() {}
-// ---- end buttons ----
-
 // ---- ini ----
 int CONFIG_IniParse(const char *, ini_handler_t, void *) { return -1; }
 // ---- end ini ----
@@ -152,6 +148,7 @@ u8 BATTERY_Check() { return 0; }
 // ---- autodimmer ----
 void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
+void AUTODIMMER_Check() {}
 // ---- end autodimmer ----
 
 // ---- radio stubs ----
