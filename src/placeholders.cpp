@@ -51,15 +51,6 @@ int FS_Mount(void *, const char *)
 }
 // ---- end host file system ----
 
-// ---- sound ----
-void SOUND_Init() {}
-void SIM_SoundAdvance(u32) {}
-// ---- end sound ----
-
-// ---- music ----
-void MUSIC_Play(enum Music) {}
-// ---- end music ----
-
 // ---- ini ----
 int CONFIG_IniParse(const char *, ini_handler_t, void *) { return -1; }
 // ---- end ini ----

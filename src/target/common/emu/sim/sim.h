@@ -4,6 +4,7 @@
 #include "common.h"
 
 #include <string>
+#include <vector>
 
 // Run `ms` milliseconds of virtual time: every due tick runs, in order, on the calling thread.
 void SIM_Advance(u32 ms);
@@ -19,6 +20,21 @@ bool SIM_WriteLcd(const char *path);
 
 // Called once per virtual millisecond, after the tick (sound.cpp plays its notes here).
 void SIM_SoundAdvance(u32 now);
+// Every tone played since the start (or the last SIM_ClearTones), in order. A rest has
+// frequency and volume 0; `msec` is the length the tone was started with.
+struct SimTone {
+    unsigned freq;
+    unsigned volume;
+    unsigned msec;
+    u32 start; // virtual time
+    bool operator==(const SimTone &) const = default;
+};
+const std::vector<SimTone> &SIM_Tones();
+void SIM_ClearTones();
+// A tone is sounding now.
+bool SIM_SoundPlaying();
+// Whether the emulated machine has an output device; takes effect at SOUND_Init.
+void SIM_SoundDevice(bool present);
 
 // Script runner (script.cpp).
 // Process the scripted events that are due at the current virtual time.
