@@ -1,6 +1,7 @@
 // Beeps and tunes, heard through the sim host's recorded tones.
 #include "config/tx.h"
 #include "music.h"
+#include "sim_tones.h"
 #include "target/common/emu/sim/sim.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The beeper: sine samples as the window host plays them, and the sim host's recorded tones.
+#include "sim_tones.h"
 #include "target/common/emu/sim/sim.h"
 #include "target/common/emu/sine.h"
 
