@@ -22,34 +22,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
-#include <unistd.h>
-
 #include <cstring>
-
-// ---- printf / misc ----
-char tempstring[400];
-void tfp_printf(const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vprintf(fmt, va);
-    va_end(va);
-}
-void USB_Connect()
-{
-    while (!PWR_CheckPowerSwitch())
-        CLOCK_Spin();
-    PWR_Shutdown();
-}
-// ---- end printf / misc ----
-
-// ---- host file system ----
-int FS_Mount(void *, const char *)
-{
-    tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
-    return chdir("filesystem/varo10") == 0;
-}
-// ---- end host file system ----
 
 // ---- ini ----
 int CONFIG_IniParse(const char *, ini_handler_t, void *) { return -1; }
@@ -141,7 +114,3 @@ void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
 void AUTODIMMER_Check() {}
 // ---- end autodimmer ----
-
-// ---- radio stubs ----
-void SPI_ProtoInit() {}
-// ---- end radio stubs ----
