@@ -33,6 +33,14 @@ void MIXER_CalcChannels() {}
 
 // ---- inputs ----
 void INPUT_CheckChanges() {}
+const char *INPUT_SourceName(char *str, unsigned src)
+{
+    static const char *const names[] = {"None",    "AIL",     "ELE",     "THR",     "RUD",    "AUX4",   "AUX5",
+                                        "RUD DR0", "RUD DR1", "ELE DR0", "ELE DR1", "AIL DR0", "AIL DR1", "GEAR0",
+                                        "GEAR1",   "MIX0",    "MIX1",    "MIX2",    "FMODE0", "FMODE1", "FMODE2"};
+    strcpy(str, src < sizeof(names) / sizeof(names[0]) ? names[src] : "");
+    return str;
+}
 // ---- end inputs ----
 
 // ---- model file ----
