@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 // ---- printf / misc ----
@@ -35,6 +36,39 @@ void tfp_printf(const char *fmt, ...)
     vprintf(fmt, va);
     va_end(va);
 }
+void tfp_sprintf(char *s, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vsprintf(s, fmt, va);
+    va_end(va);
+}
+void tfp_snprintf(char *s, int len, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vsnprintf(s, len, fmt, va);
+    va_end(va);
+}
+int exact_atoi(const char *str)
+{
+    char *end;
+    long v = strtol(str, &end, 10);
+    return (end != str && *end == '\0') ? (int)v : 0;
+}
+namespace {
+u32 rand_seed = 0xb2c54a2f;
+}
+u32 rand32_r(u32 *seed, u8 update)
+{
+    u32 *s = seed ? seed : &rand_seed;
+    for (int i = 0; i < 8; i++) {
+        u32 bit = (update >> i) & 1;
+        *s = (*s >> 1) ^ ((*s & 1) ? 0x80200003u : 0) ^ ~(bit << 31);
+    }
+    return *s;
+}
+u32 rand32() { return rand32_r(nullptr, 0); }
 void USB_Connect()
 {
     while (!PWR_CheckPowerSwitch())
@@ -48,6 +82,27 @@ int FS_Mount(void *, const char *)
 {
     tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
     return chdir("filesystem/varo10") == 0;
+}
+void MCU_SerialNumber(u8 *var, int len)
+{
+    static const u8 pattern[12] = {0x43, 0x4f, 0x52, 0x56, 0x41, 0x4e, 0x45, 0x2d, 0x56, 0x31, 0x30, 0x21};
+    u8 serial[12];
+    if (Transmitter.txid == 0) {
+        memcpy(serial, pattern, sizeof serial);
+    } else {
+        u32 state = 0x4d2a6c19;
+        for (int i = 0; i < 4; i++)
+            rand32_r(&state, (Transmitter.txid >> (8 * i)) & 0xFF);
+        rand32_r(&state, 0);
+        for (int w = 0; w < 3; w++) {
+            u32 v = rand32_r(&state, 0);
+            for (int b = 0; b < 4; b++)
+                serial[w * 4 + b] = (v >> (8 * b)) & 0xFF;
+        }
+    }
+    if (len > 12)
+        len = 12;
+    memcpy(var, serial, len > 0 ? len : 0);
 }
 // ---- end host file system ----
 
@@ -82,8 +137,23 @@ void CONFIG_SaveTxIfNeeded() {}
 // ---- mixer ----
 struct Model Model;
 volatile s32 Channels[NUM_OUT_CHANNELS];
+namespace {
+volatile s32 raw[NUM_SOURCES + 1];
+}
 void MIXER_Init() {}
 void MIXER_CalcChannels() {}
+volatile s32 *MIXER_GetInputs() { return raw; }
+s32 MIXER_GetChannel(unsigned channel, enum LimitMask) { return channel < NUM_CHANNELS ? raw[21 + channel] : 0; }
+unsigned MIXER_MapChannel(unsigned channel)
+{
+    bool swap_ail_rud = Transmitter.mode == MODE_3 || Transmitter.mode == MODE_4;
+    bool swap_ele_thr = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
+    if (swap_ail_rud && (channel == INP_AILERON || channel == INP_RUDDER))
+        return channel == INP_AILERON ? INP_RUDDER : INP_AILERON;
+    if (swap_ele_thr && (channel == INP_ELEVATOR || channel == INP_THROTTLE))
+        return channel == INP_ELEVATOR ? INP_THROTTLE : INP_ELEVATOR;
+    return channel;
+}
 // ---- end mixer ----
 
 // ---- inputs ----
@@ -114,16 +184,6 @@ void LCD_SetFont(unsigned) {}
 void LCD_SetFontColor(u16) {}
 // ---- end screen ----
 
-// ---- protocol ----
-void PROTOCOL_InitModules() {}
-void PROTOCOL_CheckDialogs() {}
-bool SIM_SpiLogOpen(const char *) { return true; }
-// ---- end protocol ----
-
-// ---- telemetry ----
-void TELEMETRY_Alarm() {}
-// ---- end telemetry ----
-
 // ---- gui ----
 void GUI_HandleButtons(u8) {}
 void GUI_DrawScreen() {}
@@ -134,6 +194,12 @@ void GUI_RefreshScreen() {}
 void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
+int PAGE_DialogVisible() { return 0; }
+void PAGE_ShowSafetyDialog() {}
+void PAGE_ShowBindingDialog(u8) {}
+void PAGE_CloseBindingDialog() {}
+void PAGE_ShowModuleDialog(const char **) {}
+void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages ----
 
 // ---- timer ----
@@ -156,4 +222,6 @@ void AUTODIMMER_Update() {}
 
 // ---- radio stubs ----
 void SPI_ProtoInit() {}
+int SPI_ConfigSwitch(unsigned, unsigned) { return 1; }
+int SPI_ProtoGetPinConfig(int, int) { return 0; }
 // ---- end radio stubs ----
