@@ -24,6 +24,11 @@ enum EmuKey {
     EMU_KEY_RIGHT = 0xff53,
     EMU_KEY_DOWN = 0xff54,
 };
+// Hold input `channel` (1..20) at any reading, whatever the keys do (the keys move sticks in
+// steps of 2000 only); EMU_ReleaseInputs gives every input back to the keys. For tests.
+void EMU_HoldInput(int channel, s32 value);
+void EMU_ReleaseInputs();
+
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
 
