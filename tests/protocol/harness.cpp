@@ -20,6 +20,9 @@ constexpr u32 MAX_GAP_MS = 70000;
 
 ProtocolHarness::ProtocolHarness(enum Protocols protocol)
 {
+    // Whatever ran before is stopped and forgotten.
+    Model.protocol = PROTOCOL_NONE;
+    PROTOCOL_DeInit();
     memset(&Model, 0, sizeof Model);
     memset(&Transmitter, 0, sizeof Transmitter);
     memset(&Telemetry, 0, sizeof Telemetry);
@@ -39,6 +42,7 @@ ProtocolHarness::ProtocolHarness(enum Protocols protocol)
     PROTOCOL_BindStateHook = record_bind;
     SIM_StartTicks();
     SIM_SpiRecord(true);
+    PROTOCOL_Load(1);
 }
 
 ProtocolHarness::~ProtocolHarness()

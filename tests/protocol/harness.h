@@ -38,7 +38,7 @@ struct CyrfAccess {
 class ProtocolHarness {
   public:
     // A cleared model using `protocol` with 8 channels, the four transceivers fitted at fixed
-    // pins, Telemetry cleared, the tick started, recording on.
+    // pins, Telemetry cleared, the tick started, recording on, the protocol loaded (not started).
     explicit ProtocolHarness(enum Protocols protocol);
     ~ProtocolHarness();
     ProtocolHarness(const ProtocolHarness &) = delete;
