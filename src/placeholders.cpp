@@ -22,89 +22,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-
-// ---- printf / misc ----
-char tempstring[400];
-void tfp_printf(const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vprintf(fmt, va);
-    va_end(va);
-}
-void tfp_sprintf(char *s, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vsprintf(s, fmt, va);
-    va_end(va);
-}
-void tfp_snprintf(char *s, int len, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vsnprintf(s, len, fmt, va);
-    va_end(va);
-}
-int exact_atoi(const char *str)
-{
-    char *end;
-    long v = strtol(str, &end, 10);
-    return (end != str && *end == '\0') ? (int)v : 0;
-}
-namespace {
-u32 rand_seed = 0xb2c54a2f;
-}
-u32 rand32_r(u32 *seed, u8 update)
-{
-    u32 *s = seed ? seed : &rand_seed;
-    for (int i = 0; i < 8; i++) {
-        u32 bit = (update >> i) & 1;
-        *s = (*s >> 1) ^ ((*s & 1) ? 0x80200003u : 0) ^ ~(bit << 31);
-    }
-    return *s;
-}
-u32 rand32() { return rand32_r(nullptr, 0); }
-void USB_Connect()
-{
-    while (!PWR_CheckPowerSwitch())
-        CLOCK_Spin();
-    PWR_Shutdown();
-}
-// ---- end printf / misc ----
-
-// ---- host file system ----
-int FS_Mount(void *, const char *)
-{
-    tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
-    return chdir("filesystem/varo10") == 0;
-}
-void MCU_SerialNumber(u8 *var, int len)
-{
-    static const u8 pattern[12] = {0x43, 0x4f, 0x52, 0x56, 0x41, 0x4e, 0x45, 0x2d, 0x56, 0x31, 0x30, 0x21};
-    u8 serial[12];
-    if (Transmitter.txid == 0) {
-        memcpy(serial, pattern, sizeof serial);
-    } else {
-        u32 state = 0x4d2a6c19;
-        for (int i = 0; i < 4; i++)
-            rand32_r(&state, (Transmitter.txid >> (8 * i)) & 0xFF);
-        rand32_r(&state, 0);
-        for (int w = 0; w < 3; w++) {
-            u32 v = rand32_r(&state, 0);
-            for (int b = 0; b < 4; b++)
-                serial[w * 4 + b] = (v >> (8 * b)) & 0xFF;
-        }
-    }
-    if (len > 12)
-        len = 12;
-    memcpy(var, serial, len > 0 ? len : 0);
-}
-// ---- end host file system ----
 
 // ---- sound ----
 void SOUND_Init() {}
@@ -118,21 +36,6 @@ void MUSIC_Play(enum Music) {}
 // ---- buttons ----
 void BUTTON_Handler() {}
 // ---- end buttons ----
-
-// ---- ini ----
-int CONFIG_IniParse(const char *, ini_handler_t, void *) { return -1; }
-// ---- end ini ----
-
-// ---- tx ----
-struct Transmitter Transmitter;
-void CONFIG_LoadTx()
-{
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.current_model = 1;
-    Transmitter.mode = MODE_2;
-}
-void CONFIG_SaveTxIfNeeded() {}
-// ---- end tx ----
 
 // ---- mixer ----
 struct Model Model;
@@ -158,6 +61,14 @@ unsigned MIXER_MapChannel(unsigned channel)
 
 // ---- inputs ----
 void INPUT_CheckChanges() {}
+const char *INPUT_SourceName(char *str, unsigned src)
+{
+    static const char *const names[] = {"None",    "AIL",     "ELE",     "THR",     "RUD",    "AUX4",   "AUX5",
+                                        "RUD DR0", "RUD DR1", "ELE DR0", "ELE DR1", "AIL DR0", "AIL DR1", "GEAR0",
+                                        "GEAR1",   "MIX0",    "MIX1",    "MIX2",    "FMODE0", "FMODE1", "FMODE2"};
+    strcpy(str, src < sizeof(names) / sizeof(names[0]) ? names[src] : "");
+    return str;
+}
 // ---- end inputs ----
 
 // ---- model file ----
@@ -170,6 +81,8 @@ int CONFIG_SaveModelIfNeeded() { return 0; }
 void CONFIG_ReadLang(u8) {}
 const char *_tr(const char *str) { return str; }
 void CONFIG_EnableLanguage(int) {}
+u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
+void CONFIG_RestoreLanguage(u16) {}
 // ---- end language ----
 
 // ---- display settings ----
@@ -219,9 +132,3 @@ u8 BATTERY_Check() { return 0; }
 void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
 // ---- end autodimmer ----
-
-// ---- radio stubs ----
-void SPI_ProtoInit() {}
-int SPI_ConfigSwitch(unsigned, unsigned) { return 1; }
-int SPI_ProtoGetPinConfig(int, int) { return 0; }
-// ---- end radio stubs ----

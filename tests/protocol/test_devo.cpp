@@ -24,10 +24,11 @@ const u8 MFG[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 // ((11^44^04) << 16 | (22^55^08) << 8 | (33^66^0C)) mod 1000000 = 0x517F59 mod 1000000.
 constexpr u32 MFG_ID = 341017; // 0x053419
 
-// The board's serial number for txid 0x12345678 and the ID DEVO derives from its first six
-// bytes with the hop channels 4, 8, 12. Both follow from the serial generator's start value.
-const char SERIAL_OF_12345678[] = "2f 35 41 5d 35 81";
-constexpr u32 ID_OF_12345678 = 735500; // (2f^5d^04, 35^35^08, 41^81^0c) = 0x7608CC mod 1000000
+// The board's serial number for txid 0x12345678 (serial generator started at 0x2F6A1C53) and
+// the ID DEVO derives from its first six bytes with the hop channels 4, 8, 12. Both change
+// with the generator's start value, and with them the IDs bound receivers know.
+const char SERIAL_OF_12345678[] = "ae 1f 40 18 1e 40";
+constexpr u32 ID_OF_12345678 = 667724; // (ae^18^04, 1f^1e^08, 40^40^0c) = 0xB2090C mod 1000000
 
 enum { OPT_TELEM_ON = 0, OPT_TELEM_OFF = 1 };
 
