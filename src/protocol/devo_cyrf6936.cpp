@@ -15,11 +15,11 @@ constexpr int NUM_HOPS = 3;
 constexpr int BIND_PACKETS = 4;
 constexpr u32 BIND_TIME_MS = 12000;
 constexpr u16 FIRST_DELAY = 2400;
-constexpr u16 PLAIN_STEP = 1200;    // send, then check the transmission: one packet per 2400
-constexpr u16 TELEM_SEND = 900;     // send, then check ...
-constexpr u16 TELEM_LISTEN = 1300;  // ... then listen ...
-constexpr u16 TELEM_READ = 200;     // ... then read what came in
-constexpr u16 TELEM_HOP = 1500;     // or hop instead of listening
+constexpr u16 PLAIN_STEP = 1200;   // send, then check the transmission: one packet per 2400
+constexpr u16 TELEM_SEND = 900;    // send, then check ...
+constexpr u16 TELEM_LISTEN = 1300; // ... then listen ...
+constexpr u16 TELEM_READ = 200;    // ... then read what came in
+constexpr u16 TELEM_HOP = 1500;    // or hop instead of listening
 constexpr int TX_POLLS_PLAIN = 21;
 constexpr int TX_POLLS_TELEM = 20;
 constexpr u8 TX_IRQ_TXC = 0x02;
@@ -45,10 +45,12 @@ enum PktState {
 // Values of the option "Telemetry".
 enum { TELEM_OPT_ON = 0, TELEM_OPT_OFF = 1 };
 
+// clang-format off
 const char *const devo_opts[] = {
     _tr_noop("Telemetry"), _tr_noop("On"), _tr_noop("Off"), nullptr,
     nullptr,
 };
+// clang-format on
 
 constexpr u8 sopcodes[10][8] = {
     {0x3C, 0x37, 0xCC, 0x91, 0xE2, 0xF8, 0xCC, 0x91}, {0x9B, 0xC5, 0xA1, 0x0F, 0xAD, 0x39, 0xA2, 0x0F},
@@ -84,21 +86,18 @@ u8 num_channels; // the model's channel count rounded up to a whole group of fou
 u8 ch_idx;       // the group of four the next data packet carries
 u8 failsafe_pkt; // which half the next beacon describes
 
-void cyrf_init()
-{
+void cyrf_init() {
     for (const auto &rv : init_vals)
         CYRF_WriteRegister(rv[0], rv[1]);
 }
 
 // Bytes 1..15 are whitened with the manufacturing ID; doing it twice restores them.
-void scramble_pkt()
-{
+void scramble_pkt() {
     for (int i = 1; i < PKT_LEN; i++)
         packet[i] ^= cyrfmfg_id[(i - 1) % 4];
 }
 
-void add_pkt_suffix()
-{
+void add_pkt_suffix() {
     u8 flags = !use_fixed_id ? 0x00 : bind_counter > 0 ? 0xC0 : 0x80; // 0xC0: asks to re-bind
     packet[10] = flags | (3 - pkt_num);
     packet[11] = radio_ch[radio_ch_idx + 1];
@@ -108,8 +107,7 @@ void add_pkt_suffix()
     packet[15] = (fixed_id >> 16) & 0xFF;
 }
 
-void build_bind_pkt()
-{
+void build_bind_pkt() {
     packet[0] = (num_channels << 4) | 0x0A;
     packet[1] = bind_counter & 0xFF;
     packet[2] = (bind_counter >> 8) & 0xFF;
@@ -127,8 +125,7 @@ void build_bind_pkt()
     packet[15] ^= cyrfmfg_id[2];
 }
 
-void build_data_pkt()
-{
+void build_data_pkt() {
     packet[0] = (num_channels << 4) | (0x0B + ch_idx);
     u8 sign = 0x0B;
     for (int i = 0; i < 4; i++) {
@@ -142,15 +139,13 @@ void build_data_pkt()
     }
     packet[9] = sign;
     ch_idx++;
-    if (ch_idx * 4 >= num_channels)
-        ch_idx = 0;
+    if (ch_idx * 4 >= num_channels) ch_idx = 0;
     add_pkt_suffix();
 }
 
 // The fail-safe values of channels 1-8 (lower) or 9-12 (upper); bytes 5-8 of an upper beacon
 // keep what the previous packet left there.
-void build_beacon_pkt(bool upper)
-{
+void build_beacon_pkt(bool upper) {
     int first = upper ? 8 : 0;
     int count = upper ? 4 : 8;
     packet[0] = (num_channels << 4) | (upper ? 0x08 : 0x07);
@@ -168,8 +163,7 @@ void build_beacon_pkt(bool upper)
     add_pkt_suffix();
 }
 
-void DEVO_BuildPacket()
-{
+void DEVO_BuildPacket() {
     switch (state) {
     case DEVO_BIND:
         bind_counter--;
@@ -199,36 +193,31 @@ void DEVO_BuildPacket()
         state = (PktState)(state + 1);
         if (bind_counter > 0) {
             bind_counter--;
-            if (bind_counter == 0)
-                PROTOCOL_SetBindState(0);
+            if (bind_counter == 0) PROTOCOL_SetBindState(0);
         }
         break;
     }
     pkt_num = (pkt_num + 1) % 4;
 }
 
-void set_bound_sop_code()
-{
+void set_bound_sop_code() {
     const u8 *m = cyrfmfg_id;
     CYRF_SetTxRxMode(TX_EN);
     u8 crc = (m[0] + (m[1] >> 6) + m[2]) & 0xFF;
-    if (crc == 0)
-        crc = 1;
+    if (crc == 0) crc = 1;
     u8 sopidx = ((m[0] * 4 + m[1] + m[2]) & 0xFF) % 10;
     CYRF_ConfigCRCSeed(crc * 257);
     CYRF_ConfigSOPCode(sopcodes[sopidx]);
     CYRF_SetPower(Model.tx_power);
 }
 
-void hop()
-{
+void hop() {
     radio_ch_idx = radio_ch_idx + 1 >= NUM_HOPS ? 0 : radio_ch_idx + 1;
     CYRF_ConfigRFChannel(radio_ch[radio_ch_idx]);
 }
 
 // After binding the first completed transmission switches to the bound SOP code.
-void check_bound()
-{
+void check_bound() {
     if (state == DEVO_BOUND) {
         state = DEVO_BOUND_3;
         set_bound_sop_code();
@@ -236,8 +225,7 @@ void check_bound()
 }
 
 // At most seven characters of decimal text, with up to three decimals, in thousandths.
-s32 text_to_thousandths(const u8 *s)
-{
+s32 text_to_thousandths(const u8 *s) {
     constexpr int MAX_CHARS = 7;
     int64_t v = 0;
     for (int i = 0; i < MAX_CHARS && s[i]; i++) {
@@ -253,26 +241,21 @@ s32 text_to_thousandths(const u8 *s)
     return (s32)v;
 }
 
-int digits(const u8 *s, int n)
-{
+int digits(const u8 *s, int n) {
     int v = 0;
     for (int i = 0; i < n; i++)
         v = v * 10 + (s[i] - '0');
     return v;
 }
 
-void store(int idx, s32 value, bool received)
-{
+void store(int idx, s32 value, bool received) {
     Telemetry.value[idx] = value;
-    if (received)
-        TELEMETRY_SetUpdated(idx);
+    if (received) TELEMETRY_SetUpdated(idx);
 }
 
-void parse_telemetry_packet()
-{
+void parse_telemetry_packet() {
     scramble_pkt(); // descramble
-    if ((packet[0] & 0xF0) != 0x30)
-        return;
+    if ((packet[0] & 0xF0) != 0x30) return;
     if (packet[13] != (fixed_id & 0xFF) || packet[14] != ((fixed_id >> 8) & 0xFF) ||
         packet[15] != ((fixed_id >> 16) & 0xFF))
         return;
@@ -325,14 +308,14 @@ void parse_telemetry_packet()
             TELEMETRY_SetUpdated(TELEM_GPS_TIME);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 // No receiver answers on the desktop: a made-up frame under the ID of the last packet sent
 // (bytes 13-15 are left as sent) stands in for one, so the telemetry pages have data.
-void parse_synthetic_frame()
-{
+void parse_synthetic_frame() {
     packet[0] = '0' + rand32() % 7;
     for (int i = 1; i < 13; i++)
         packet[i] = rand32() & 0xFF;
@@ -341,21 +324,17 @@ void parse_synthetic_frame()
         Telemetry.updated[i] = 0xFF;
 }
 
-bool wait_tx_complete(int polls, u8 *status)
-{
+bool wait_tx_complete(int polls, u8 *status) {
     u8 s = 0;
     for (int i = 0; i < polls; i++) {
         s = CYRF_ReadRegister(CYRF_04_TX_IRQ_STATUS);
-        if (s & TX_IRQ_TXC)
-            break;
+        if (s & TX_IRQ_TXC) break;
     }
-    if (status)
-        *status = s;
+    if (status) *status = s;
     return s & TX_IRQ_TXC;
 }
 
-u16 devo_cb()
-{
+u16 devo_cb() {
     if (txState == 0) {
         txState = 1;
         DEVO_BuildPacket();
@@ -373,8 +352,7 @@ u16 devo_cb()
     return PLAIN_STEP;
 }
 
-u16 devo_telemetry_cb()
-{
+u16 devo_telemetry_cb() {
     if (txState == 0) {
         DEVO_BuildPacket();
         CYRF_WriteDataPacket(packet);
@@ -407,8 +385,7 @@ u16 devo_telemetry_cb()
         return TELEM_HOP;
     }
     u8 reg = CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
-    if ((reg & 0x03) == 0x02)
-        reg |= CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
+    if ((reg & 0x03) == 0x02) reg |= CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
     if ((reg & 0x07) == 0x02) { // received, no error
         CYRF_WriteRegister(CYRF_07_RX_IRQ_STATUS, 0x80);
         u8 len = CYRF_ReadRegister(CYRF_09_RX_COUNT);
@@ -423,19 +400,15 @@ u16 devo_telemetry_cb()
     return TELEM_READ;
 }
 
-u8 round_up_channels()
-{
+u8 round_up_channels() {
     int n = Model.num_channels;
     // The count indexes Channels; keep it within the output channels.
-    if (n < 1)
-        n = 1;
-    if (n > NUM_OUT_CHANNELS)
-        n = NUM_OUT_CHANNELS;
+    if (n < 1) n = 1;
+    if (n > NUM_OUT_CHANNELS) n = NUM_OUT_CHANNELS;
     return (n + 3) / 4 * 4;
 }
 
-void devo_init()
-{
+void devo_init() {
     CLOCK_StopTimer();
     CYRF_Reset();
     cyrf_init();
@@ -475,8 +448,7 @@ void devo_init()
 }
 
 // With a fixed ID the receiver is asked to learn it again: the next four packets say so.
-void devo_bind()
-{
+void devo_bind() {
     if (!Model.fixed_id) {
         devo_init(); // without a fixed ID every start binds
         return;
@@ -488,21 +460,36 @@ void devo_bind()
 }
 } // namespace
 
-intptr_t DEVO_Cmds(enum ProtoCmds cmd)
-{
+intptr_t DEVO_Cmds(enum ProtoCmds cmd) {
     switch (cmd) {
-    case PROTOCMD_INIT: devo_init(); return 0;
+    case PROTOCMD_INIT:
+        devo_init();
+        return 0;
     case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET: CLOCK_StopTimer(); return CYRF_Reset() ? 1 : -1;
-    case PROTOCMD_CHECK_AUTOBIND: return Model.fixed_id ? 0 : 1;
-    case PROTOCMD_BIND: devo_bind(); return 0;
-    case PROTOCMD_NUMCHAN: return 12;
-    case PROTOCMD_DEFAULT_NUMCHAN: return 8;
-    case PROTOCMD_CURRENT_ID: return fixed_id;
-    case PROTOCMD_GETOPTIONS: return reinterpret_cast<intptr_t>(devo_opts);
-    case PROTOCMD_SETOPTIONS: PROTOCOL_Init(0); return 0; // telemetry on or off takes effect at once
-    case PROTOCMD_TELEMETRYSTATE: return Model.proto_opts[0] == TELEM_OPT_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE: return TELEM_DEVO;
-    default: return 0;
+    case PROTOCMD_RESET:
+        CLOCK_StopTimer();
+        return CYRF_Reset() ? 1 : -1;
+    case PROTOCMD_CHECK_AUTOBIND:
+        return Model.fixed_id ? 0 : 1;
+    case PROTOCMD_BIND:
+        devo_bind();
+        return 0;
+    case PROTOCMD_NUMCHAN:
+        return 12;
+    case PROTOCMD_DEFAULT_NUMCHAN:
+        return 8;
+    case PROTOCMD_CURRENT_ID:
+        return fixed_id;
+    case PROTOCMD_GETOPTIONS:
+        return reinterpret_cast<intptr_t>(devo_opts);
+    case PROTOCMD_SETOPTIONS:
+        PROTOCOL_Init(0);
+        return 0; // telemetry on or off takes effect at once
+    case PROTOCMD_TELEMETRYSTATE:
+        return Model.proto_opts[0] == TELEM_OPT_ON ? PROTO_TELEM_ON : PROTO_TELEM_OFF;
+    case PROTOCMD_TELEMETRYTYPE:
+        return TELEM_DEVO;
+    default:
+        return 0;
     }
 }

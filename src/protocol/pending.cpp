@@ -39,10 +39,12 @@ struct Pending {
     s8 telem_on;  // the value of that option that means "on"
     u8 telem_type;
     const char *const *options;
-    void (*set_defaults)();  // puts defaults into unset options on PROTOCMD_GETOPTIONS
+    void (*set_defaults)();   // puts defaults into unset options on PROTOCMD_GETOPTIONS
     int (*max_channels_fn)(); // when the channel count follows from the options
 };
 
+// One option a line: its name, its value texts, the null that ends it.
+// clang-format off
 const char *const wk2601_opts[] = {
     "Chan mode", "5+1", "Heli", "6+1", nullptr,
     "COL Inv", "Normal", "Inverted", nullptr,
@@ -184,25 +186,20 @@ const char *const testrf_opts[] = {
     nullptr,
 };
 
+// clang-format on
+
 enum { PPM_CENTER, PPM_DELTA, PPM_NOTCH, PPM_FRAME };
 
-void afhds2a_defaults()
-{
-    if (Model.proto_opts[1] < 50 || Model.proto_opts[1] > 400)
-        Model.proto_opts[1] = 50;
+void afhds2a_defaults() {
+    if (Model.proto_opts[1] < 50 || Model.proto_opts[1] > 400) Model.proto_opts[1] = 50;
 }
-void hubsan_defaults()
-{
-    if (Model.proto_opts[1] == 0)
-        Model.proto_opts[1] = 5885;
+void hubsan_defaults() {
+    if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 5885;
 }
-void frskyx_defaults()
-{
-    if (Model.proto_opts[1] == 0)
-        Model.proto_opts[1] = 100;
+void frskyx_defaults() {
+    if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 100;
 }
-void ppm_defaults()
-{
+void ppm_defaults() {
     if (Model.proto_opts[PPM_CENTER] == 0) {
         Model.proto_opts[PPM_CENTER] = 1100;
         Model.proto_opts[PPM_DELTA] = 400;
@@ -210,15 +207,12 @@ void ppm_defaults()
         Model.proto_opts[PPM_FRAME] = 22500;
     }
 }
-int ppm_channels()
-{
+int ppm_channels() {
     const s16 *o = Model.proto_opts;
-    if (o[PPM_CENTER] == 0)
-        return 10;
+    if (o[PPM_CENTER] == 0) return 10;
     // Option values come from the model file unchecked; a zero slot width would divide by zero.
     int slot = o[PPM_CENTER] + o[PPM_DELTA] + o[PPM_NOTCH];
-    if (slot <= 0)
-        return 1;
+    if (slot <= 0) return 1;
     int n = (o[PPM_FRAME] - o[PPM_NOTCH]) / slot;
     return n > NUM_OUT_CHANNELS ? NUM_OUT_CHANNELS : n;
 }
@@ -230,11 +224,12 @@ constexpr Pending pending[] = {
     {PROTOCOL_DSM2, 12, 7, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, dsm_opts, nullptr, nullptr},
     {PROTOCOL_DSMX, 12, 7, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, dsm_opts, nullptr, nullptr},
     {PROTOCOL_J6PRO, 12, 6, AUTOBIND_NEVER, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_FLYSKY, 12, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, flysky_opts, nullptr, nullptr},
+    {PROTOCOL_FLYSKY, 12, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, flysky_opts, nullptr,
+     nullptr},
     {PROTOCOL_AFHDS2A, 12, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_ALWAYS, 0, TELEM_FRSKY, afhds2a_opts,
      afhds2a_defaults, nullptr},
-    {PROTOCOL_HUBSAN, 11, 11, AUTOBIND_WHEN_OPT0_ZERO, ID_NONE, 2, 0, TELEM_DEVO, hubsan_opts, hubsan_defaults,
-     nullptr},
+    {PROTOCOL_HUBSAN, 11, 11, AUTOBIND_WHEN_OPT0_ZERO, ID_NONE, 2, 0, TELEM_DEVO, hubsan_opts,
+     hubsan_defaults, nullptr},
     {PROTOCOL_JOYSWAY, 4, 4, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_FRSKY2WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, 0, 0, TELEM_FRSKY, frsky_opts, nullptr, nullptr},
     {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
@@ -271,87 +266,169 @@ constexpr Pending pending[] = {
     {PROTOCOL_TESTRF, 12, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, testrf_opts, nullptr, nullptr},
 };
 
-const Pending *find_pending()
-{
+const Pending *find_pending() {
     for (const Pending &p : pending)
-        if (p.protocol == Model.protocol)
-            return &p;
+        if (p.protocol == Model.protocol) return &p;
     return nullptr;
 }
 
-intptr_t pending_cmds(enum ProtoCmds cmd)
-{
+intptr_t pending_cmds(enum ProtoCmds cmd) {
     const Pending *p = find_pending();
-    if (!p)
-        return 0;
+    if (!p) return 0;
     switch (cmd) {
     case PROTOCMD_INIT:
     case PROTOCMD_BIND:
     case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET: CLOCK_StopTimer(); return 0;
+    case PROTOCMD_RESET:
+        CLOCK_StopTimer();
+        return 0;
     case PROTOCMD_CHECK_AUTOBIND:
         switch (p->autobind) {
-        case AUTOBIND_NEVER: return 0;
-        case AUTOBIND_ALWAYS: return 1;
-        case AUTOBIND_WITHOUT_FIXED_ID: return Model.fixed_id == 0;
-        case AUTOBIND_WHEN_OPT0_ZERO: return Model.proto_opts[0] == 0;
+        case AUTOBIND_NEVER:
+            return 0;
+        case AUTOBIND_ALWAYS:
+            return 1;
+        case AUTOBIND_WITHOUT_FIXED_ID:
+            return Model.fixed_id == 0;
+        case AUTOBIND_WHEN_OPT0_ZERO:
+            return Model.proto_opts[0] == 0;
         }
         return 0;
-    case PROTOCMD_NUMCHAN: return p->max_channels_fn ? p->max_channels_fn() : p->max_channels;
-    case PROTOCMD_DEFAULT_NUMCHAN: return p->default_channels;
-    case PROTOCMD_CURRENT_ID: return p->id == ID_FIXED_ID ? (intptr_t)Model.fixed_id : 0;
+    case PROTOCMD_NUMCHAN:
+        return p->max_channels_fn ? p->max_channels_fn() : p->max_channels;
+    case PROTOCMD_DEFAULT_NUMCHAN:
+        return p->default_channels;
+    case PROTOCMD_CURRENT_ID:
+        return p->id == ID_FIXED_ID ? (intptr_t)Model.fixed_id : 0;
     case PROTOCMD_GETOPTIONS:
-        if (p->set_defaults)
-            p->set_defaults();
+        if (p->set_defaults) p->set_defaults();
         return reinterpret_cast<intptr_t>(p->options);
     case PROTOCMD_TELEMETRYSTATE:
-        if (p->telem_opt == TELEM_NONE)
-            return PROTO_TELEM_UNSUPPORTED;
-        if (p->telem_opt == TELEM_ALWAYS)
-            return PROTO_TELEM_ON;
+        if (p->telem_opt == TELEM_NONE) return PROTO_TELEM_UNSUPPORTED;
+        if (p->telem_opt == TELEM_ALWAYS) return PROTO_TELEM_ON;
         return Model.proto_opts[p->telem_opt] == p->telem_on ? PROTO_TELEM_ON : PROTO_TELEM_OFF;
-    case PROTOCMD_TELEMETRYTYPE: return p->telem_type;
-    default: return 0;
+    case PROTOCMD_TELEMETRYTYPE:
+        return p->telem_type;
+    default:
+        return 0;
     }
 }
 } // namespace
 
-intptr_t WK2x01_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t DSM2_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t J6PRO_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t FLYSKY_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t AFHDS2A_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t HUBSAN_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t FRSKYX_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t SFHSS_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t V202_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t SLT_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t HiSky_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t YD717_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t SYMAX_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t CFlie_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t H377_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t HM830_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t KN_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t ESKY150_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t ESKY_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t BlueFly_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t CX10_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t CG023_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t HonTai_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t FY326_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t Bayang_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t H8_3D_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t MJXq_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t MT99XX_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t ASSAN_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t FQ777_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t INAV_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t Q303_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t PPMOUT_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t USBHID_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
-intptr_t TESTRF_Cmds(enum ProtoCmds cmd) { return pending_cmds(cmd); }
+intptr_t WK2x01_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t DSM2_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t J6PRO_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FLYSKY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t AFHDS2A_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HUBSAN_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FRSKYX_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SFHSS_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t V202_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SLT_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HiSky_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t YD717_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SYMAX_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t H377_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HM830_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t KN_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t ESKY150_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t ESKY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t BlueFly_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t CX10_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t CG023_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HonTai_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FY326_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t Bayang_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t H8_3D_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t MJXq_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t MT99XX_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t ASSAN_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FQ777_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t INAV_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t Q303_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t PPMOUT_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t USBHID_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t TESTRF_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}

@@ -16,7 +16,8 @@ enum Protocols : int {
     PROTOCOL_COUNT,
 };
 static_assert(PROTOCOL_COUNT == 44, "43 protocols and None");
-static_assert(PROTOCOL_DEVO == 1 && PROTOCOL_Q303 == 40 && PROTOCOL_TESTRF == 43, "protocol numbers are stored");
+static_assert(PROTOCOL_DEVO == 1 && PROTOCOL_Q303 == 40 && PROTOCOL_TESTRF == 43,
+              "protocol numbers are stored");
 
 // The command set: the argument of every protocol's entry function.
 enum ProtoCmds {

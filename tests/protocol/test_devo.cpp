@@ -39,12 +39,15 @@ const std::vector<std::pair<u8, u8>> chip_setup = {
     {0x1E, 0x10}, {0x1F, 0x00}, {0x01, 0x10}, {0x27, 0x02}, {0x28, 0x02},
 };
 
-CyrfAccess W(u8 reg, Bytes data) { return CyrfAccess{true, reg, data}; }
-CyrfAccess R(u8 reg, Bytes data) { return CyrfAccess{false, reg, data}; }
+CyrfAccess W(u8 reg, Bytes data) {
+    return CyrfAccess{true, reg, data};
+}
+CyrfAccess R(u8 reg, Bytes data) {
+    return CyrfAccess{false, reg, data};
+}
 
 // Bytes 1..15 of a frame on the air are whitened with the first four ID bytes.
-Bytes whiten(Bytes p, const u8 *mfg)
-{
+Bytes whiten(Bytes p, const u8 *mfg) {
     for (size_t i = 1; i < p.size(); i++)
         p[i] ^= mfg[(i - 1) % 4];
     return p;
@@ -55,8 +58,7 @@ class Devo : public ::testing::Test {
     ProtocolHarness h{PROTOCOL_DEVO};
     FakeCyrf *chip = nullptr;
 
-    void with_chip()
-    {
+    void with_chip() {
         chip = new FakeCyrf;
         memcpy(chip->mfg_id, MFG, 6);
     }
@@ -64,19 +66,16 @@ class Devo : public ::testing::Test {
 
     // The register accesses of the callback runs so far that sent a packet.
     std::vector<Bytes> packets() const { return cyrf_tx_packets(h.frames()); }
-    std::vector<u8> channels_tuned() const
-    {
+    std::vector<u8> channels_tuned() const {
         std::vector<u8> v;
         for (auto [reg, val] : cyrf_writes(h.frames()))
-            if (reg == CYRF_00_CHANNEL)
-                v.push_back(val);
+            if (reg == CYRF_00_CHANNEL) v.push_back(val);
         return v;
     }
 };
 } // namespace
 
-TEST_F(Devo, SetUpOnTheEchoingBus)
-{
+TEST_F(Devo, SetUpOnTheEchoingBus) {
     Model.proto_opts[0] = OPT_TELEM_OFF;
     h.start();
 
@@ -122,8 +121,7 @@ TEST_F(Devo, SetUpOnTheEchoingBus)
     EXPECT_TRUE(PROTOCOL_AutoBindEnabled());
 }
 
-TEST_F(Devo, BindPacketsAlternateWithDataThenTheBoundCodeIsSet)
-{
+TEST_F(Devo, BindPacketsAlternateWithDataThenTheBoundCodeIsSet) {
     with_chip();
     Model.proto_opts[0] = OPT_TELEM_OFF;
     Channels[0] = 10000;  // +100 % -> 1600
@@ -152,17 +150,20 @@ TEST_F(Devo, BindPacketsAlternateWithDataThenTheBoundCodeIsSet)
     std::vector<CyrfAccess> a = cyrf_accesses(h.frames());
     std::vector<CyrfAccess> writes;
     for (const CyrfAccess &x : a)
-        if (x.write)
-            writes.push_back(x);
-    std::vector<CyrfAccess> want = {W(0x0F, {0x28}), W(0x0E, {0x80}), W(0x15, {0x44}), W(0x16, {0x44}),
+        if (x.write) writes.push_back(x);
+    std::vector<CyrfAccess> want = {W(0x0F, {0x28}),
+                                    W(0x0E, {0x80}),
+                                    W(0x15, {0x44}),
+                                    W(0x16, {0x44}),
                                     W(0x22, {0x66, 0xCD, 0x7C, 0x50, 0xDD, 0x26, 0x7C, 0x50}),
-                                    W(0x03, {0x08}), W(0x03, {0x08}), W(0x00, {0x08})};
+                                    W(0x03, {0x08}),
+                                    W(0x03, {0x08}),
+                                    W(0x00, {0x08})};
     ASSERT_GE(writes.size(), want.size());
     EXPECT_EQ(std::vector<CyrfAccess>(writes.end() - want.size(), writes.end()), want) << dump(h.frames());
 }
 
-TEST_F(Devo, PacketFramingOnTheBus)
-{
+TEST_F(Devo, PacketFramingOnTheBus) {
     Model.proto_opts[0] = OPT_TELEM_OFF;
     h.start();
     h.clear();
@@ -180,8 +181,7 @@ TEST_F(Devo, PacketFramingOnTheBus)
         EXPECT_EQ(a[i], R(0x04, {0x00}));
 }
 
-TEST_F(Devo, HopsEveryFourPacketsOverThreeChannels)
-{
+TEST_F(Devo, HopsEveryFourPacketsOverThreeChannels) {
     with_chip();
     // Three quiet channels, all equally quiet: the lowest-numbered wins each choice.
     for (int c = 0; c < 80; c++)
@@ -190,7 +190,8 @@ TEST_F(Devo, HopsEveryFourPacketsOverThreeChannels)
     h.start();
     h.clear();
     ASSERT_TRUE(h.run_callbacks(2 * 4 * 4));
-    EXPECT_EQ(channels_tuned(), (std::vector<u8>{50, 70, 20, 50})) << "after the first three hops, back to the first";
+    EXPECT_EQ(channels_tuned(), (std::vector<u8>{50, 70, 20, 50}))
+        << "after the first three hops, back to the first";
     std::vector<Bytes> p = packets();
     ASSERT_EQ(p.size(), 16u);
     // Bind packets list the current channel and the two after it; with no whitening on them
@@ -198,8 +199,7 @@ TEST_F(Devo, HopsEveryFourPacketsOverThreeChannels)
     EXPECT_EQ(hex(Bytes(p[0].begin() + 3, p[0].begin() + 6)), "14 32 46");
 }
 
-TEST_F(Devo, TimingPlainAndWithTelemetry)
-{
+TEST_F(Devo, TimingPlainAndWithTelemetry) {
     with_chip();
     Model.proto_opts[0] = OPT_TELEM_OFF;
     h.start();
@@ -219,8 +219,7 @@ TEST_F(Devo, TimingPlainAndWithTelemetry)
     EXPECT_EQ(h.delays(), (std::vector<u16>{900, 1300, 200, 900, 1300, 200, 900, 1300, 200, 900, 1500}));
 }
 
-TEST_F(Devo, ChannelGroupsAndBeacons)
-{
+TEST_F(Devo, ChannelGroupsAndBeacons) {
     with_chip();
     Model.proto_opts[0] = OPT_TELEM_OFF;
     Model.fixed_id = 123456; // starts bound: a beacon after the first nine data packets
@@ -243,8 +242,8 @@ TEST_F(Devo, ChannelGroupsAndBeacons)
     for (const Bytes &x : p)
         kinds.push_back(x[0]);
     // 12 channels: groups 0x0B, 0x0C, 0x0D; beacon 0x07 (channels 1-8), then 0x08 (9-12).
-    EXPECT_EQ(kinds, (std::vector<u8>{0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xC7, 0xCB, 0xCC, 0xCD,
-                                      0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xC8}));
+    EXPECT_EQ(kinds, (std::vector<u8>{0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xC7,
+                                      0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xCB, 0xCC, 0xCD, 0xC8}));
     // Lower beacon, unwhitened: fail-safe of channels 1-8 and their enable bits, the fixed-ID
     // flag with packet position 1 (3 - 1), the two hop channels after the third (4, 8), the ID.
     Bytes lower = whiten(p[9], MFG);
@@ -258,8 +257,7 @@ TEST_F(Devo, ChannelGroupsAndBeacons)
     EXPECT_EQ(hex(Bytes(d.begin() + 13, d.end())), "40 e2 01");
 }
 
-TEST_F(Devo, FiveChannelsAreSentAsTwoGroups)
-{
+TEST_F(Devo, FiveChannelsAreSentAsTwoGroups) {
     with_chip();
     Model.proto_opts[0] = OPT_TELEM_OFF;
     Model.fixed_id = 1;
@@ -278,8 +276,7 @@ TEST_F(Devo, FiveChannelsAreSentAsTwoGroups)
     EXPECT_EQ(hex(Bytes(d.begin() + 1, d.begin() + 10)), "90 01 00 00 00 00 90 01 1b") << "400, 0, 0, -400";
 }
 
-TEST_F(Devo, FixedIdBindAsksFourPackets)
-{
+TEST_F(Devo, FixedIdBindAsksFourPackets) {
     with_chip();
     Model.proto_opts[0] = OPT_TELEM_OFF;
     Model.fixed_id = 4242;
@@ -298,8 +295,7 @@ TEST_F(Devo, FixedIdBindAsksFourPackets)
     EXPECT_EQ(h.bind_calls, (std::vector<u32>{12000, 0}));
 }
 
-TEST_F(Devo, IdFromTheSerialNumberWhenTheTransmitterHasAnId)
-{
+TEST_F(Devo, IdFromTheSerialNumberWhenTheTransmitterHasAnId) {
     Transmitter.txid = 0x12345678;
     u8 serial[6];
     MCU_SerialNumber(serial, 6);
@@ -311,8 +307,7 @@ TEST_F(Devo, IdFromTheSerialNumberWhenTheTransmitterHasAnId)
     EXPECT_EQ(PROTOCOL_CurrentID(), ID_OF_12345678);
 }
 
-TEST_F(Devo, ReceivedTelemetryIsParsed)
-{
+TEST_F(Devo, ReceivedTelemetryIsParsed) {
     with_chip();
     Model.proto_opts[0] = OPT_TELEM_ON;
     Model.fixed_id = 77;
@@ -337,8 +332,7 @@ TEST_F(Devo, ReceivedTelemetryIsParsed)
     EXPECT_EQ(Telemetry.gps.altitude, 12500);
 }
 
-TEST_F(Devo, ReceivedLengthIsCappedAtThePacket)
-{
+TEST_F(Devo, ReceivedLengthIsCappedAtThePacket) {
     with_chip();
     Model.proto_opts[0] = OPT_TELEM_ON;
     Model.fixed_id = 77;
@@ -356,8 +350,7 @@ TEST_F(Devo, ReceivedLengthIsCappedAtThePacket)
     EXPECT_TRUE(read) << dump(h.frames());
 }
 
-TEST_F(Devo, DesktopFrameFillsTelemetryOnTheEchoingBus)
-{
+TEST_F(Devo, DesktopFrameFillsTelemetryOnTheEchoingBus) {
     Model.proto_opts[0] = OPT_TELEM_ON;
     Model.fixed_id = 5;
     h.start();
@@ -367,8 +360,7 @@ TEST_F(Devo, DesktopFrameFillsTelemetryOnTheEchoingBus)
     EXPECT_EQ(h.delays(), (std::vector<u16>{900, 1300, 200}));
 }
 
-TEST_F(Devo, TelemetryErrorRestartsTheChip)
-{
+TEST_F(Devo, TelemetryErrorRestartsTheChip) {
     with_chip();
     chip->tx_completes = false; // TX GO stays set: the transmission did not end
     Model.proto_opts[0] = OPT_TELEM_ON;
@@ -384,16 +376,14 @@ TEST_F(Devo, TelemetryErrorRestartsTheChip)
     EXPECT_EQ(h.delays().back(), 1500);
 }
 
-TEST_F(Devo, ModuleResetAnswers)
-{
+TEST_F(Devo, ModuleResetAnswers) {
     EXPECT_EQ(DEVO_Cmds(PROTOCMD_RESET), 1);
     SIM_SetChipReset(CYRF6936, 0);
     EXPECT_EQ(DEVO_Cmds(PROTOCMD_RESET), -1);
     EXPECT_EQ(DEVO_Cmds(PROTOCMD_DEINIT), -1);
 }
 
-TEST_F(Devo, BusLogNamesTheChip)
-{
+TEST_F(Devo, BusLogNamesTheChip) {
     char path[] = "/tmp/corvane-spilog-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

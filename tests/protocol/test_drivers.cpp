@@ -18,27 +18,20 @@ class ScriptedChip : public SimChip {
     std::deque<u8> three_wire;
     ScriptedChip() { SIM_SpiSetChip(this); }
     ~ScriptedChip() override { SIM_SpiSetChip(nullptr); }
-    void select(int, bool selected) override
-    {
-        if (selected)
-            first = true;
+    void select(int, bool selected) override {
+        if (selected) first = true;
     }
-    u8 xfer(int, u8 out) override
-    {
-        if (first)
-            reading = !(out & CYRF_WRITE);
+    u8 xfer(int, u8 out) override {
+        if (first) reading = !(out & CYRF_WRITE);
         bool addr = first;
         first = false;
-        if (addr || !reading || answers.empty())
-            return out;
+        if (addr || !reading || answers.empty()) return out;
         u8 v = answers.front();
         answers.pop_front();
         return v;
     }
-    u8 read3wire(int) override
-    {
-        if (three_wire.empty())
-            return 0;
+    u8 read3wire(int) override {
+        if (three_wire.empty()) return 0;
         u8 v = three_wire.front();
         three_wire.pop_front();
         return v;
@@ -49,8 +42,7 @@ class ScriptedChip : public SimChip {
     bool reading = false;
 };
 
-std::vector<Bytes> outs(const std::vector<BusFrame> &frames, int module)
-{
+std::vector<Bytes> outs(const std::vector<BusFrame> &frames, int module) {
     std::vector<Bytes> v;
     for (const BusFrame &f : frames) {
         EXPECT_EQ(f.module, module) << "framed by the chip select of the wrong module";
@@ -62,8 +54,7 @@ std::vector<Bytes> outs(const std::vector<BusFrame> &frames, int module)
 class Drivers : public ::testing::Test {
   protected:
     ProtocolHarness h{PROTOCOL_NONE};
-    std::vector<Bytes> take(int module)
-    {
+    std::vector<Bytes> take(int module) {
         std::vector<Bytes> v = outs(h.frames(), module);
         h.clear();
         return v;
@@ -71,8 +62,7 @@ class Drivers : public ::testing::Test {
 };
 } // namespace
 
-TEST_F(Drivers, CyrfRegisterAndFifoFraming)
-{
+TEST_F(Drivers, CyrfRegisterAndFifoFraming) {
     const u8 sop[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     u8 codes[16];
     for (int i = 0; i < 16; i++)
@@ -106,7 +96,12 @@ TEST_F(Drivers, CyrfRegisterAndFifoFraming)
         {"mode rx", [] { CYRF_SetTxRxMode(RX_EN); }, {{0x8F, 0x2C}, {0x8E, 0x20}}},
         {"rssi", [] { CYRF_ReadRSSI(0); }, {{0x13, 0x00}}},
         {"rssi after a dummy read", [] { CYRF_ReadRSSI(1); }, {{0x13, 0x00}, {0x13, 0x00}}},
-        {"mfg id", [] { u8 id[6]; CYRF_GetMfgData(id); }, {{0xA5, 0xFF}, {0x25, 0, 0, 0, 0, 0, 0}, {0xA5, 0x00}}},
+        {"mfg id",
+         [] {
+             u8 id[6];
+             CYRF_GetMfgData(id);
+         },
+         {{0xA5, 0xFF}, {0x25, 0, 0, 0, 0, 0, 0}, {0xA5, 0x00}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +116,7 @@ TEST_F(Drivers, CyrfRegisterAndFifoFraming)
     EXPECT_EQ(f[2].size(), 17u);
 }
 
-TEST_F(Drivers, CyrfReadsAndThePowerBits)
-{
+TEST_F(Drivers, CyrfReadsAndThePowerBits) {
     ScriptedChip chip;
     chip.answers = {0x5A};
     EXPECT_EQ(CYRF_ReadRegister(0x10), 0x5A);
@@ -149,8 +143,7 @@ TEST_F(Drivers, CyrfReadsAndThePowerBits)
     EXPECT_EQ(Bytes(id, id + 6), (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
-TEST_F(Drivers, CyrfIdFromTheSerialWhenTheTransmitterHasOne)
-{
+TEST_F(Drivers, CyrfIdFromTheSerialWhenTheTransmitterHasOne) {
     Transmitter.txid = 0xCAFE;
     u8 id[6], serial[6];
     CYRF_GetMfgData(id);
@@ -159,8 +152,7 @@ TEST_F(Drivers, CyrfIdFromTheSerialWhenTheTransmitterHasOne)
     EXPECT_EQ(Bytes(id, id + 6), Bytes(serial, serial + 6));
 }
 
-TEST_F(Drivers, CyrfBoardVariantsOnTheSwitch)
-{
+TEST_F(Drivers, CyrfBoardVariantsOnTheSwitch) {
     Transmitter.module_enable[MULTIMOD] = mcu_pin{SWITCH_ADDRESS, 0x0F};
     struct Case {
         u16 pin;
@@ -186,8 +178,7 @@ TEST_F(Drivers, CyrfBoardVariantsOnTheSwitch)
     EXPECT_EQ(take(CYRF6936)[1], (Bytes{0x8E, 0x80}));
 }
 
-TEST_F(Drivers, CyrfQuietestChannels)
-{
+TEST_F(Drivers, CyrfQuietestChannels) {
     FakeCyrf chip;
     u8 ch[4];
     // All equally quiet: each choice keeps 4 channels from the one before.
@@ -201,7 +192,7 @@ TEST_F(Drivers, CyrfQuietestChannels)
 
     for (int c = 0; c < 80; c++)
         chip.rssi[c] = 20;
-    chip.rssi[2] = 0;  // below the lower limit
+    chip.rssi[2] = 0; // below the lower limit
     chip.rssi[40] = 3;
     chip.rssi[42] = 3; // too close to 40
     chip.rssi[79] = 1; // beyond an upper limit of 79
@@ -215,8 +206,7 @@ TEST_F(Drivers, CyrfQuietestChannels)
     EXPECT_EQ(ch[0], 79);
 }
 
-TEST_F(Drivers, A7105Framing)
-{
+TEST_F(Drivers, A7105Framing) {
     static const u8 data[3] = {0x11, 0x22, 0x33};
     struct Case {
         const char *what;
@@ -229,7 +219,12 @@ TEST_F(Drivers, A7105Framing)
         {"load, tune and send",
          [] { A7105_WriteData(data, 3, 0x40); },
          {{0xE0, 0x05, 0x11, 0x22, 0x33}, {0x0F, 0x40}, {0xD0}}},
-        {"read fifo", [] { u8 b[2]; A7105_ReadData(b, 2); }, {{0xF0}, {0x45}, {0x45}}},
+        {"read fifo",
+         [] {
+             u8 b[2];
+             A7105_ReadData(b, 2);
+         },
+         {{0xF0}, {0x45}, {0x45}}},
         {"id", [] { A7105_WriteID(0x5475C52A); }, {{0x06, 0x54, 0x75, 0xC5, 0x2A}}},
         {"mode tx", [] { A7105_SetTxRxMode(TX_EN); }, {{0x0B, 0x33}, {0x0C, 0x31}}},
         {"mode rx", [] { A7105_SetTxRxMode(RX_EN); }, {{0x0B, 0x31}, {0x0C, 0x33}}},
@@ -243,8 +238,7 @@ TEST_F(Drivers, A7105Framing)
     }
 }
 
-TEST_F(Drivers, A7105ReadsOnTheThreeWireLine)
-{
+TEST_F(Drivers, A7105ReadsOnTheThreeWireLine) {
     EXPECT_EQ(A7105_ReadReg(0x10), 0) << "the desktop's three-wire read gives 0";
     ScriptedChip chip;
     chip.three_wire = {0x9E, 1, 2, 3};
@@ -258,8 +252,7 @@ TEST_F(Drivers, A7105ReadsOnTheThreeWireLine)
     EXPECT_EQ(f[0].read3, Bytes{0x9E}) << "read inside the chip select";
 }
 
-TEST_F(Drivers, A7105PowerTable)
-{
+TEST_F(Drivers, A7105PowerTable) {
     const u8 want[] = {0x00, 0x01, 0x02, 0x04, 0x0D, 0x17, 0x1F, 0x1F};
     for (int p = 0; p < 8; p++) {
         A7105_SetPower(p);
@@ -271,8 +264,7 @@ TEST_F(Drivers, A7105PowerTable)
     }
 }
 
-TEST_F(Drivers, ResetsAreTheBoardsAndTouchNoBus)
-{
+TEST_F(Drivers, ResetsAreTheBoardsAndTouchNoBus) {
     EXPECT_EQ(CYRF_Reset(), 1);
     EXPECT_EQ(A7105_Reset(), 1);
     EXPECT_EQ(CC2500_Reset(), 1);
@@ -282,8 +274,7 @@ TEST_F(Drivers, ResetsAreTheBoardsAndTouchNoBus)
     EXPECT_TRUE(h.frames().empty());
 }
 
-TEST_F(Drivers, MultiModuleSwitch)
-{
+TEST_F(Drivers, MultiModuleSwitch) {
     EXPECT_EQ(PROTOCOL_SetSwitch(CYRF6936), 0) << "no switch fitted";
     Transmitter.module_enable[MULTIMOD] = mcu_pin{SWITCH_ADDRESS, 0x0F};
     EXPECT_EQ(PROTOCOL_SetSwitch(CYRF6936), 1);

@@ -76,8 +76,7 @@ const Answers answers[] = {
     {PROTOCOL_TESTRF, "TESTRF", TX_MODULE_LAST, 12, 6, 1, 1, 1, 0, TS_NA, TS_NA, 0, "Radio"},
 };
 
-void load(enum Protocols p, u32 fixed_id = 0, s16 opt0 = 0)
-{
+void load(enum Protocols p, u32 fixed_id = 0, s16 opt0 = 0) {
     Model.protocol = p;
     Model.fixed_id = fixed_id;
     memset(Model.proto_opts, 0, sizeof Model.proto_opts);
@@ -85,8 +84,7 @@ void load(enum Protocols p, u32 fixed_id = 0, s16 opt0 = 0)
     PROTOCOL_Load(1);
 }
 
-std::string capture(void (*fn)())
-{
+std::string capture(void (*fn)()) {
     testing::internal::CaptureStdout();
     fn();
     fflush(stdout);
@@ -94,8 +92,7 @@ std::string capture(void (*fn)())
 }
 } // namespace
 
-TEST(ProtocolTable, NamesOrdersAndModules)
-{
+TEST(ProtocolTable, NamesOrdersAndModules) {
     EXPECT_STREQ(ProtocolNames[PROTOCOL_NONE], "None");
     EXPECT_STREQ(ProtocolNames[PROTOCOL_DEVO], "DEVO");
     EXPECT_STREQ(ProtocolNames[PROTOCOL_TESTRF], "TESTRF");
@@ -109,8 +106,8 @@ TEST(ProtocolTable, NamesOrdersAndModules)
     for (int p = 0; p < PROTOCOL_COUNT; p++) {
         const u8 *want = p == PROTOCOL_NONE || p >= PROTOCOL_PPM ? nullptr
                          : p <= PROTOCOL_WK2401                  ? eatrg
-                         : p == PROTOCOL_DSM2 || p == PROTOCOL_DSMX || p == PROTOCOL_HM830 || p == PROTOCOL_KN ||
-                                 p == PROTOCOL_ESKY150
+                         : p == PROTOCOL_DSM2 || p == PROTOCOL_DSMX || p == PROTOCOL_HM830 ||
+                                 p == PROTOCOL_KN || p == PROTOCOL_ESKY150
                              ? taerg
                              : aetrg;
         if (!want) {
@@ -121,8 +118,7 @@ TEST(ProtocolTable, NamesOrdersAndModules)
     }
 }
 
-TEST(ProtocolTable, EveryProtocolAnswers)
-{
+TEST(ProtocolTable, EveryProtocolAnswers) {
     ProtocolHarness h(PROTOCOL_NONE);
     for (const Answers &a : answers) {
         SCOPED_TRACE(a.name);
@@ -154,8 +150,7 @@ TEST(ProtocolTable, EveryProtocolAnswers)
     EXPECT_EQ(PROTOCOL_GetTelemetryState(), TS_OFF);
 }
 
-TEST(ProtocolTable, NotYetBuiltProtocolsTransmitNothing)
-{
+TEST(ProtocolTable, NotYetBuiltProtocolsTransmitNothing) {
     ProtocolHarness h(PROTOCOL_DSM2);
     h.start();
     EXPECT_EQ(DSM2_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
@@ -166,8 +161,7 @@ TEST(ProtocolTable, NotYetBuiltProtocolsTransmitNothing)
     EXPECT_TRUE(h.delays().empty());
 }
 
-TEST(ProtocolTable, NoneAndMissingModulesAnswerTheDefaults)
-{
+TEST(ProtocolTable, NoneAndMissingModulesAnswerTheDefaults) {
     ProtocolHarness h(PROTOCOL_NONE);
     auto check_none = [] {
         EXPECT_EQ(PROTOCOL_NumChannels(), 12);
@@ -199,8 +193,7 @@ TEST(ProtocolTable, NoneAndMissingModulesAnswerTheDefaults)
     EXPECT_TRUE(h.frames().empty());
 }
 
-TEST(ProtocolTable, PowerAmplifiers)
-{
+TEST(ProtocolTable, PowerAmplifiers) {
     ProtocolHarness h(PROTOCOL_NONE);
     Transmitter.module_poweramp = 1 << A7105;
     EXPECT_EQ(PROTOCOL_HasPowerAmp(PROTOCOL_FLYSKY), 1);
@@ -209,8 +202,7 @@ TEST(ProtocolTable, PowerAmplifiers)
     EXPECT_EQ(PROTOCOL_HasPowerAmp(PROTOCOL_NONE), 0);
 }
 
-TEST(ProtocolTable, LoadingResetsTelemetryOnlyForTelemetryProtocols)
-{
+TEST(ProtocolTable, LoadingResetsTelemetryOnlyForTelemetryProtocols) {
     ProtocolHarness h(PROTOCOL_NONE);
     struct Case {
         enum Protocols p;
@@ -218,10 +210,9 @@ TEST(ProtocolTable, LoadingResetsTelemetryOnlyForTelemetryProtocols)
         bool cleared;
         int type;
     } cases[] = {
-        {PROTOCOL_DSM2, 1, true, TELEM_DSM},    // on
-        {PROTOCOL_DSM2, 0, true, TELEM_DSM},    // off, but supported
-        {PROTOCOL_FRSKYX, 0, true, TELEM_FRSKY},
-        {PROTOCOL_DEVO, 0, true, TELEM_DEVO},
+        {PROTOCOL_DSM2, 1, true, TELEM_DSM}, // on
+        {PROTOCOL_DSM2, 0, true, TELEM_DSM}, // off, but supported
+        {PROTOCOL_FRSKYX, 0, true, TELEM_FRSKY}, {PROTOCOL_DEVO, 0, true, TELEM_DEVO},
         {PROTOCOL_J6PRO, 0, false, TELEM_FRSKY}, // unsupported: left as it was
     };
     for (const Case &c : cases) {
@@ -235,8 +226,7 @@ TEST(ProtocolTable, LoadingResetsTelemetryOnlyForTelemetryProtocols)
     }
 }
 
-TEST(ProtocolTable, MapChannelFollowsTheChannelOrder)
-{
+TEST(ProtocolTable, MapChannelFollowsTheChannelOrder) {
     ProtocolHarness h(PROTOCOL_DEVO);
     EXPECT_EQ(PROTOCOL_MapChannel(INP_ELEVATOR, 99), 20);
     EXPECT_EQ(PROTOCOL_MapChannel(INP_THROTTLE, 99), 22);
@@ -252,18 +242,17 @@ TEST(ProtocolTable, MapChannelFollowsTheChannelOrder)
 
 // ---- Option tables ----
 
-TEST(ProtocolOptions, NumericOrList)
-{
+TEST(ProtocolOptions, NumericOrList) {
     const char *const table[] = {
-        "Range", "-100", "100", nullptr,             // numeric, steps 1
-        "Names", "Off", "On", nullptr,               // two names read as 0: a list
-        "Zero step", "1", "10", "0", nullptr,        // step text 0: a list
-        "Split", "0", "2000", "655361", nullptr,     // small 1, large 10
-        "One", "50", "400", "5", nullptr,            // small and large 5
-        "Big only", "1", "9", "65536", nullptr,      // small 0 means 1, large 1
-        "Zeros", "0", "0", nullptr,                  // both ends 0: a list
-        "Not whole", "1x", "5", nullptr,             // "1x" reads 0, but "5" makes it numeric
-        "Fifth", "a", nullptr,                       // beyond the four stored options
+        "Range",     "-100", "100",   nullptr,           // numeric, steps 1
+        "Names",     "Off",  "On",    nullptr,           // two names read as 0: a list
+        "Zero step", "1",    "10",    "0",      nullptr, // step text 0: a list
+        "Split",     "0",    "2000",  "655361", nullptr, // small 1, large 10
+        "One",       "50",   "400",   "5",      nullptr, // small and large 5
+        "Big only",  "1",    "9",     "65536",  nullptr, // small 0 means 1, large 1
+        "Zeros",     "0",    "0",     nullptr,           // both ends 0: a list
+        "Not whole", "1x",   "5",     nullptr,           // "1x" reads 0, but "5" makes it numeric
+        "Fifth",     "a",    nullptr,                    // beyond the four stored options
         nullptr,
     };
     struct Want {
@@ -273,8 +262,10 @@ TEST(ProtocolOptions, NumericOrList)
         u16 small, large;
         int values;
     } want[] = {
-        {"Range", 1, -100, 100, 1, 1, 2}, {"Names", 0, 0, 0, 0, 0, 2},
-        {"Zero step", 0, 0, 0, 0, 0, 3},  {"Split", 1, 0, 2000, 1, 10, 3},
+        {"Range", 1, -100, 100, 1, 1, 2},
+        {"Names", 0, 0, 0, 0, 0, 2},
+        {"Zero step", 0, 0, 0, 0, 0, 3},
+        {"Split", 1, 0, 2000, 1, 10, 3},
     };
     ProtoOption opt;
     for (int i = 0; i < 4; i++) {
@@ -295,8 +286,9 @@ TEST(ProtocolOptions, NumericOrList)
     EXPECT_FALSE(PROTOCOL_GetOption(nullptr, 0, &opt));
 
     // The rest of the table, read as if they came first.
-    const char *const more[] = {"One", "50", "400", "5", nullptr, "Big only", "1", "9", "65536", nullptr,
-                                "Zeros", "0", "0", nullptr, "Not whole", "1x", "5", nullptr, nullptr};
+    const char *const more[] = {"One",       "50",    "400",   "5",     nullptr, "Big only", "1",
+                                "9",         "65536", nullptr, "Zeros", "0",     "0",        nullptr,
+                                "Not whole", "1x",    "5",     nullptr, nullptr};
     ASSERT_TRUE(PROTOCOL_GetOption(more, 0, &opt));
     EXPECT_EQ(opt.small_step, 5);
     EXPECT_EQ(opt.large_step, 5);
@@ -313,13 +305,13 @@ TEST(ProtocolOptions, NumericOrList)
     char buf[16];
     ASSERT_TRUE(PROTOCOL_GetOption(table, 1, &opt));
     EXPECT_STREQ(PROTOCOL_OptionValueStr(buf, sizeof buf, &opt, 1), "On");
-    EXPECT_STREQ(PROTOCOL_OptionValueStr(buf, sizeof buf, &opt, 7), "7") << "an unknown index shows as a number";
+    EXPECT_STREQ(PROTOCOL_OptionValueStr(buf, sizeof buf, &opt, 7), "7")
+        << "an unknown index shows as a number";
     ASSERT_TRUE(PROTOCOL_GetOption(table, 0, &opt));
     EXPECT_STREQ(PROTOCOL_OptionValueStr(buf, sizeof buf, &opt, -42), "-42");
 }
 
-TEST(ProtocolOptions, ProtocolTablesAndTheirDefaults)
-{
+TEST(ProtocolOptions, ProtocolTablesAndTheirDefaults) {
     ProtocolHarness h(PROTOCOL_NONE);
     struct Case {
         enum Protocols p;
@@ -390,8 +382,7 @@ TEST(ProtocolOptions, ProtocolTablesAndTheirDefaults)
 
 // ---- Safety ----
 
-TEST(ProtocolSafety, ThresholdsAtTheirEdges)
-{
+TEST(ProtocolSafety, ThresholdsAtTheirEdges) {
     ProtocolHarness h(PROTOCOL_DEVO);
     volatile s32 *raw = MIXER_GetInputs();
     struct Case {
@@ -413,8 +404,7 @@ TEST(ProtocolSafety, ThresholdsAtTheirEdges)
     }
 }
 
-TEST(ProtocolSafety, ThrottleChannelChannelsAndPpmInputs)
-{
+TEST(ProtocolSafety, ThrottleChannelChannelsAndPpmInputs) {
     ProtocolHarness h(PROTOCOL_DEVO);
     volatile s32 *raw = MIXER_GetInputs();
     Model.safety[0] = SAFE_MIN; // the throttle's output channel in the protocol's order
@@ -448,8 +438,7 @@ TEST(ProtocolSafety, ThrottleChannelChannelsAndPpmInputs)
     EXPECT_EQ(PROTOCOL_CheckSafe(), ((uint64_t)1 << 33) | ((uint64_t)1 << 50));
 }
 
-TEST(ProtocolSafety, UnsafeSourceHoldsTheStart)
-{
+TEST(ProtocolSafety, UnsafeSourceHoldsTheStart) {
     ProtocolHarness h(PROTOCOL_DEVO);
     Model.safety[INP_GEAR1] = SAFE_MIN;
     MIXER_GetInputs()[INP_GEAR1] = 10000;
@@ -467,8 +456,7 @@ TEST(ProtocolSafety, UnsafeSourceHoldsTheStart)
 
 // ---- Binding ----
 
-TEST(ProtocolBinding, TimeLeftAndExpiry)
-{
+TEST(ProtocolBinding, TimeLeftAndExpiry) {
     ProtocolHarness h(PROTOCOL_NONE);
     EXPECT_EQ(PROTOCOL_Binding(), 0u);
     PROTOCOL_SetBindState(1000);
@@ -487,8 +475,7 @@ TEST(ProtocolBinding, TimeLeftAndExpiry)
     EXPECT_EQ(h.bind_calls, (std::vector<u32>{1000, 0, BIND_FOREVER}));
 }
 
-TEST(ProtocolBinding, SticksMovedBeyond3000)
-{
+TEST(ProtocolBinding, SticksMovedBeyond3000) {
     ProtocolHarness h(PROTOCOL_NONE);
     Transmitter.mode = MODE_1;
     EMU_HoldInput(INP_ELEVATOR, 0);
@@ -498,7 +485,8 @@ TEST(ProtocolBinding, SticksMovedBeyond3000)
         s32 ele, ail;
         int moved;
     } cases[] = {
-        {1500, -1500, 0}, {3000, 0, 0}, {-3000, 0, 0}, {1500, -1501, 1}, {3001, 0, 1}, {0, -3001, 1}, {0, 0, 0},
+        {1500, -1500, 0}, {3000, 0, 0},  {-3000, 0, 0}, {1500, -1501, 1},
+        {3001, 0, 1},     {0, -3001, 1}, {0, 0, 0},
     };
     for (const Case &c : cases) {
         EMU_HoldInput(INP_ELEVATOR, c.ele);
@@ -518,8 +506,7 @@ TEST(ProtocolBinding, SticksMovedBeyond3000)
 
 // ---- The module probe ----
 
-TEST(ProtocolModules, AllAnsweringStartsTheModelsProtocol)
-{
+TEST(ProtocolModules, AllAnsweringStartsTheModelsProtocol) {
     ProtocolHarness h(PROTOCOL_DEVO);
     PROTOCOL_InitModules();
     EXPECT_EQ(Model.protocol, PROTOCOL_DEVO);
@@ -529,8 +516,7 @@ TEST(ProtocolModules, AllAnsweringStartsTheModelsProtocol)
         EXPECT_NE(Transmitter.module_enable[m].port, 0u);
 }
 
-TEST(ProtocolModules, MissingChipIsDisabledAndHoldsTheStart)
-{
+TEST(ProtocolModules, MissingChipIsDisabledAndHoldsTheStart) {
     ProtocolHarness h(PROTOCOL_DEVO);
     SIM_SetChipReset(CYRF6936, 0);
     EXPECT_EQ(capture(PROTOCOL_InitModules), "Module is not defined!\n")
@@ -549,8 +535,7 @@ TEST(ProtocolModules, MissingChipIsDisabledAndHoldsTheStart)
     EXPECT_TRUE(h.delays().empty());
 }
 
-TEST(ProtocolModules, ForcedModulesStayEnabled)
-{
+TEST(ProtocolModules, ForcedModulesStayEnabled) {
     ProtocolHarness h(PROTOCOL_DEVO);
     Transmitter.extra_hardware = FORCE_MODULES;
     SIM_SetChipReset(CYRF6936, 0);
@@ -564,8 +549,7 @@ TEST(ProtocolModules, ForcedModulesStayEnabled)
     EXPECT_TRUE(h.run_callbacks(1));
 }
 
-TEST(ProtocolModules, AbsentModulesAreNotProbed)
-{
+TEST(ProtocolModules, AbsentModulesAreNotProbed) {
     ProtocolHarness h(PROTOCOL_FLYSKY);
     Transmitter.module_enable[CYRF6936].port = 0;
     SIM_SetChipReset(CYRF6936, 0);

@@ -14,45 +14,38 @@
 namespace {
 class Telem : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         memset(&Telemetry, 0, sizeof Telemetry);
         memset(&Model, 0, sizeof Model);
         Transmitter.telem = 0;
         for (int i = 0; i < NUM_TELEM_ALARMS; i++)
             TELEMETRY_ResetAlarm(i);
     }
-    std::string str(int idx)
-    {
+    std::string str(int idx) {
         char b[TELEM_STR_LEN];
         return TELEMETRY_GetValueStr(b, idx);
     }
-    std::string str_of(int idx, s32 value)
-    {
+    std::string str_of(int idx, s32 value) {
         char b[TELEM_STR_LEN];
         return TELEMETRY_GetValueStrByValue(b, idx, value);
     }
-    std::string name(int idx)
-    {
+    std::string name(int idx) {
         char b[TELEM_STR_LEN];
         return TELEMETRY_Name(b, idx);
     }
-    std::string short_name(int idx)
-    {
+    std::string short_name(int idx) {
         char b[TELEM_STR_LEN];
         return TELEMETRY_ShortName(b, idx);
     }
 };
 
 // GPS time packed as the protocols store it.
-u32 gps_time(u32 year, u32 month, u32 day, u32 h, u32 m, u32 s)
-{
+u32 gps_time(u32 year, u32 month, u32 day, u32 h, u32 m, u32 s) {
     return (year - 2000) << 26 | month << 22 | day << 17 | h << 12 | m << 6 | s;
 }
 } // namespace
 
-TEST_F(Telem, NumberFormats)
-{
+TEST_F(Telem, NumberFormats) {
     struct Case {
         int family, idx;
         s32 value;
@@ -96,15 +89,15 @@ TEST_F(Telem, NumberFormats)
         {TELEM_DEVO, 20, 5, 0, ""}, // no such DEVO value
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "family " << c.family << " index " << c.idx << " value " << c.value);
+        SCOPED_TRACE(testing::Message()
+                     << "family " << c.family << " index " << c.idx << " value " << c.value);
         TELEMETRY_SetType(c.family);
         Transmitter.telem = c.units;
         EXPECT_EQ(str_of(c.idx, c.value), c.text);
     }
 }
 
-TEST_F(Telem, StoredValuesAreReadByTheFamilysRule)
-{
+TEST_F(Telem, StoredValuesAreReadByTheFamilysRule) {
     TELEMETRY_SetType(TELEM_DEVO);
     Telemetry.value[TELEM_DEVO_TEMP2] = 255; // no reading: reads as 65535, which is "no data"
     EXPECT_EQ(_TELEMETRY_GetValue(&Telemetry, TELEM_DEVO_TEMP2), 65535);
@@ -131,8 +124,7 @@ TEST_F(Telem, StoredValuesAreReadByTheFamilysRule)
     EXPECT_EQ(TELEMETRY_GetValue(-1), 0);
 }
 
-TEST_F(Telem, GpsTexts)
-{
+TEST_F(Telem, GpsTexts) {
     struct Case {
         int idx;
         s32 value;
@@ -166,8 +158,7 @@ TEST_F(Telem, GpsTexts)
     EXPECT_EQ(str(TELEM_GPS_SATCOUNT), "9");
 }
 
-TEST_F(Telem, NamesOfEachFamily)
-{
+TEST_F(Telem, NamesOfEachFamily) {
     TELEMETRY_SetType(TELEM_DEVO);
     EXPECT_EQ(TELEMETRY_GetNumTelemSrc(), 9);
     EXPECT_EQ(name(TELEM_DEVO_VOLT1), "TelemV1");
@@ -206,8 +197,7 @@ TEST_F(Telem, NamesOfEachFamily)
     EXPECT_EQ(name(TELEM_GPS_ALT), "");
 }
 
-TEST_F(Telem, LimitsAndFamilyBits)
-{
+TEST_F(Telem, LimitsAndFamilyBits) {
     TELEMETRY_SetType(TELEM_DSM);
     EXPECT_EQ(TELEMETRY_GetMaxValue(TELEM_DSM_FLOG_VOLT1), 800);
     EXPECT_EQ(TELEMETRY_GetMaxValue(TELEM_DSM_FLOG_VOLT2), 6000);
@@ -230,8 +220,7 @@ TEST_F(Telem, LimitsAndFamilyBits)
     EXPECT_EQ(TELEMETRY_Type(), TELEM_DSM);
 }
 
-TEST_F(Telem, FreshForFiveToTenSeconds)
-{
+TEST_F(Telem, FreshForFiveToTenSeconds) {
     TELEMETRY_Alarm(); // rolls the freshness period over now
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_ANY_UPDATED));
     u32 start = SIM_Now();
@@ -253,19 +242,16 @@ TEST_F(Telem, FreshForFiveToTenSeconds)
 
 namespace {
 // Runs the alarm check every 100 ms for `ms`, keeping the watched value fresh when asked.
-void run_alarms(u32 ms, int fresh_idx = 0)
-{
+void run_alarms(u32 ms, int fresh_idx = 0) {
     for (u32 t = 0; t < ms; t += 100) {
-        if (fresh_idx)
-            TELEMETRY_SetUpdated(fresh_idx);
+        if (fresh_idx) TELEMETRY_SetUpdated(fresh_idx);
         SIM_Advance(100);
         TELEMETRY_Alarm();
     }
 }
 } // namespace
 
-TEST_F(Telem, AboveAlarmSoundsUntilTheValueDrops)
-{
+TEST_F(Telem, AboveAlarmSoundsUntilTheValueDrops) {
     TELEMETRY_SetType(TELEM_DEVO);
     Model.telem_alarm[0] = TELEM_DEVO_VOLT1;
     Model.telem_alarm_val[0] = 500;
@@ -282,8 +268,7 @@ TEST_F(Telem, AboveAlarmSoundsUntilTheValueDrops)
     EXPECT_EQ(TELEMETRY_HasAlarm(TELEM_DEVO_VOLT1), 0);
 }
 
-TEST_F(Telem, MutedBelowAlarmKeepsItsBaseline)
-{
+TEST_F(Telem, MutedBelowAlarmKeepsItsBaseline) {
     TELEMETRY_SetType(TELEM_DEVO);
     Model.telem_alarm[1] = TELEM_DEVO_VOLT2;
     Model.telem_alarm_val[1] = 500;
@@ -313,8 +298,7 @@ TEST_F(Telem, MutedBelowAlarmKeepsItsBaseline)
     EXPECT_EQ(TELEMETRY_HasAlarm(TELEM_DEVO_VOLT2), 0) << "reset clears the baseline: 600 > 500";
 }
 
-TEST_F(Telem, StaleValuesSilenceTheirAlarms)
-{
+TEST_F(Telem, StaleValuesSilenceTheirAlarms) {
     TELEMETRY_SetType(TELEM_DEVO);
     Model.telem_alarm[2] = TELEM_DEVO_RPM1;
     Model.telem_alarm_val[2] = 1000;
@@ -333,8 +317,7 @@ TEST_F(Telem, StaleValuesSilenceTheirAlarms)
     EXPECT_EQ(TELEMETRY_HasAlarm(0), 0);
 }
 
-TEST_F(Telem, NoAlarmsWhileTheProtocolsTelemetryIsOff)
-{
+TEST_F(Telem, NoAlarmsWhileTheProtocolsTelemetryIsOff) {
     Model.protocol = PROTOCOL_DEVO;
     Model.proto_opts[0] = 1; // DEVO telemetry "Off"
     Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;

@@ -3,8 +3,12 @@
 #include "protocol/interface.h"
 
 namespace {
-void CS_LO() { PROTO_CS_LO(A7105); }
-void CS_HI() { PROTO_CS_HI(A7105); }
+void CS_LO() {
+    PROTO_CS_LO(A7105);
+}
+void CS_HI() {
+    PROTO_CS_HI(A7105);
+}
 
 // Power amplifier current (PAC) and buffer gain (TBG) per enum TxPower.
 struct PowerSetting {
@@ -15,16 +19,14 @@ constexpr PowerSetting power_table[TXPOWER_LAST] = {
 };
 } // namespace
 
-void A7105_WriteReg(u8 address, u8 data)
-{
+void A7105_WriteReg(u8 address, u8 data) {
     CS_LO();
     PROTOSPI_xfer(address);
     PROTOSPI_xfer(data);
     CS_HI();
 }
 
-u8 A7105_ReadReg(u8 address)
-{
+u8 A7105_ReadReg(u8 address) {
     CS_LO();
     PROTOSPI_xfer(A7105_READ | address);
     u8 data = PROTOSPI_read3wire();
@@ -32,15 +34,13 @@ u8 A7105_ReadReg(u8 address)
     return data;
 }
 
-void A7105_Strobe(enum A7105_State state)
-{
+void A7105_Strobe(enum A7105_State state) {
     CS_LO();
     PROTOSPI_xfer(state);
     CS_HI();
 }
 
-void A7105_WriteData(const u8 *buf, u8 len, u8 channel)
-{
+void A7105_WriteData(const u8 *buf, u8 len, u8 channel) {
     CS_LO();
     PROTOSPI_xfer(A7105_RST_WRPTR);
     PROTOSPI_xfer(A7105_05_FIFO_DATA);
@@ -53,15 +53,13 @@ void A7105_WriteData(const u8 *buf, u8 len, u8 channel)
     CS_HI();
 }
 
-void A7105_ReadData(u8 *buf, u8 len)
-{
+void A7105_ReadData(u8 *buf, u8 len) {
     A7105_Strobe(A7105_RST_RDPTR);
     for (u8 i = 0; i < len; i++)
         buf[i] = A7105_ReadReg(A7105_05_FIFO_DATA);
 }
 
-void A7105_WriteID(u32 id)
-{
+void A7105_WriteID(u32 id) {
     CS_LO();
     PROTOSPI_xfer(A7105_06_ID_DATA);
     PROTOSPI_xfer((id >> 24) & 0xFF);
@@ -71,8 +69,7 @@ void A7105_WriteID(u32 id)
     CS_HI();
 }
 
-void A7105_SetTxRxMode(enum TXRX_State mode)
-{
+void A7105_SetTxRxMode(enum TXRX_State mode) {
     u8 gpio1 = 0x33, gpio2 = 0x33;
     if (mode == TX_EN)
         gpio2 = 0x31;
@@ -82,8 +79,7 @@ void A7105_SetTxRxMode(enum TXRX_State mode)
     A7105_WriteReg(A7105_0C_GPIO2_PIN_II, gpio2);
 }
 
-void A7105_SetPower(int power)
-{
+void A7105_SetPower(int power) {
     PowerSetting s = (power >= 0 && power < TXPOWER_LAST) ? power_table[power] : PowerSetting{0, 0};
     A7105_WriteReg(A7105_28_TX_TEST, (s.pac << 3) | s.tbg);
 }

@@ -8,42 +8,43 @@ namespace {
 const EmuSpiHooks *hooks;
 int selected = TX_MODULE_LAST;
 
-int reset_answer(int module) { return hooks && hooks->reset ? hooks->reset(module) : 1; }
+int reset_answer(int module) {
+    return hooks && hooks->reset ? hooks->reset(module) : 1;
+}
 } // namespace
 
-void EMU_SetSpiHooks(const EmuSpiHooks *h) { hooks = h; }
+void EMU_SetSpiHooks(const EmuSpiHooks *h) {
+    hooks = h;
+}
 
-void PROTOSPI_pin_clear(int module, struct mcu_pin pin)
-{
+void PROTOSPI_pin_clear(int module, struct mcu_pin pin) {
     (void)pin;
     selected = module;
-    if (hooks && hooks->select)
-        hooks->select(module, true);
+    if (hooks && hooks->select) hooks->select(module, true);
 }
 
-void PROTOSPI_pin_set(int module, struct mcu_pin pin)
-{
+void PROTOSPI_pin_set(int module, struct mcu_pin pin) {
     (void)pin;
-    if (hooks && hooks->select)
-        hooks->select(module, false);
-    if (selected == module)
-        selected = TX_MODULE_LAST;
+    if (hooks && hooks->select) hooks->select(module, false);
+    if (selected == module) selected = TX_MODULE_LAST;
 }
 
-u8 PROTOSPI_xfer(u8 byte)
-{
-    if (hooks && hooks->xfer)
-        return hooks->xfer(selected, byte);
+u8 PROTOSPI_xfer(u8 byte) {
+    if (hooks && hooks->xfer) return hooks->xfer(selected, byte);
     return byte;
 }
 
-u8 PROTOSPI_read3wire()
-{
-    if (hooks && hooks->read3wire)
-        return hooks->read3wire(selected);
+u8 PROTOSPI_read3wire() {
+    if (hooks && hooks->read3wire) return hooks->read3wire(selected);
     return 0;
 }
 
-int CYRF_Reset() { return reset_answer(CYRF6936); }
-int A7105_Reset() { return reset_answer(A7105); }
-int CC2500_Reset() { return reset_answer(CC2500); }
+int CYRF_Reset() {
+    return reset_answer(CYRF6936);
+}
+int A7105_Reset() {
+    return reset_answer(A7105);
+}
+int CC2500_Reset() {
+    return reset_answer(CC2500);
+}
