@@ -373,6 +373,10 @@ TEST_F(Devo, TelemetryErrorRestartsTheChip) {
     auto it = std::search(w.begin(), w.end(), chip_setup.begin(), chip_setup.end());
     EXPECT_NE(it, w.end()) << dump(h.frames());
     EXPECT_EQ(w.back(), (std::pair<u8, u8>{0x00, 0x04}));
+    int polls = 0;
+    for (const CyrfAccess &a : cyrf_accesses(h.frames()))
+        polls += !a.write && a.reg == CYRF_04_TX_IRQ_STATUS;
+    EXPECT_EQ(polls, 20) << "the status poll runs to its limit";
     EXPECT_EQ(h.delays().back(), 1500);
 }
 
