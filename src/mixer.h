@@ -8,3 +8,5 @@ extern volatile s32 Channels[NUM_OUT_CHANNELS];
 void MIXER_Init();
 void MIXER_CalcChannels();
 volatile s32 *MIXER_GetInputs();
+s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags);
+unsigned MIXER_MapChannel(unsigned channel);

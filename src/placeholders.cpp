@@ -27,8 +27,23 @@
 // ---- mixer ----
 struct Model Model;
 volatile s32 Channels[NUM_OUT_CHANNELS];
+namespace {
+volatile s32 raw[NUM_SOURCES + 1];
+}
 void MIXER_Init() {}
 void MIXER_CalcChannels() {}
+volatile s32 *MIXER_GetInputs() { return raw; }
+s32 MIXER_GetChannel(unsigned channel, enum LimitMask) { return channel < NUM_CHANNELS ? raw[21 + channel] : 0; }
+unsigned MIXER_MapChannel(unsigned channel)
+{
+    bool swap_ail_rud = Transmitter.mode == MODE_3 || Transmitter.mode == MODE_4;
+    bool swap_ele_thr = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
+    if (swap_ail_rud && (channel == INP_AILERON || channel == INP_RUDDER))
+        return channel == INP_AILERON ? INP_RUDDER : INP_AILERON;
+    if (swap_ele_thr && (channel == INP_ELEVATOR || channel == INP_THROTTLE))
+        return channel == INP_ELEVATOR ? INP_THROTTLE : INP_ELEVATOR;
+    return channel;
+}
 // ---- end mixer ----
 
 // ---- inputs ----
@@ -69,16 +84,6 @@ void LCD_SetFont(unsigned) {}
 void LCD_SetFontColor(u16) {}
 // ---- end screen ----
 
-// ---- protocol ----
-void PROTOCOL_InitModules() {}
-void PROTOCOL_CheckDialogs() {}
-bool SIM_SpiLogOpen(const char *) { return true; }
-// ---- end protocol ----
-
-// ---- telemetry ----
-void TELEMETRY_Alarm() {}
-// ---- end telemetry ----
-
 // ---- gui ----
 void GUI_HandleButtons(u8) {}
 void GUI_DrawScreen() {}
@@ -89,6 +94,12 @@ void GUI_RefreshScreen() {}
 void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
+int PAGE_DialogVisible() { return 0; }
+void PAGE_ShowSafetyDialog() {}
+void PAGE_ShowBindingDialog(u8) {}
+void PAGE_CloseBindingDialog() {}
+void PAGE_ShowModuleDialog(const char **) {}
+void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages ----
 
 // ---- timer ----
