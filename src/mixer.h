@@ -11,3 +11,4 @@ volatile s32 *MIXER_GetInputs();
 s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags);
 int MIXER_GetSourceVal(int idx, u32 opts);
 int MIXER_SourceAsBoolean(unsigned src);
+unsigned MIXER_MapChannel(unsigned channel);

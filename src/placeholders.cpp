@@ -24,33 +24,27 @@
 
 #include <cstring>
 
-// ---- sound ----
-void SOUND_Init() {}
-void SIM_SoundAdvance(u32) {}
-// ---- end sound ----
-
-// ---- music ----
-void MUSIC_Play(enum Music) {}
-// ---- end music ----
-
-// ---- buttons ----
-void BUTTON_Handler() {}
-// ---- end buttons ----
-
 // ---- mixer ----
 struct Model Model;
 volatile s32 Channels[NUM_OUT_CHANNELS];
+namespace {
+volatile s32 raw[NUM_SOURCES + 1];
+}
 void MIXER_Init() {}
 void MIXER_CalcChannels() {}
-namespace {
-volatile s32 placeholder_raw[NUM_SOURCES + 1];
-}
-volatile s32 *MIXER_GetInputs() { return placeholder_raw; }
-s32 MIXER_GetChannel(unsigned channel, enum LimitMask)
+volatile s32 *MIXER_GetInputs() { return raw; }
+s32 MIXER_GetChannel(unsigned channel, enum LimitMask) { return channel < NUM_CHANNELS ? raw[21 + channel] : 0; }
+unsigned MIXER_MapChannel(unsigned channel)
 {
-    return channel < NUM_CHANNELS ? placeholder_raw[NUM_INPUTS + 1 + channel] : 0;
+    bool swap_ail_rud = Transmitter.mode == MODE_3 || Transmitter.mode == MODE_4;
+    bool swap_ele_thr = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
+    if (swap_ail_rud && (channel == INP_AILERON || channel == INP_RUDDER))
+        return channel == INP_AILERON ? INP_RUDDER : INP_AILERON;
+    if (swap_ele_thr && (channel == INP_ELEVATOR || channel == INP_THROTTLE))
+        return channel == INP_ELEVATOR ? INP_THROTTLE : INP_ELEVATOR;
+    return channel;
 }
-int MIXER_GetSourceVal(int idx, u32) { return idx >= 0 && idx <= NUM_SOURCES ? placeholder_raw[idx] : 0; }
+int MIXER_GetSourceVal(int idx, u32) { return idx >= 0 && idx <= NUM_SOURCES ? raw[idx] : 0; }
 int MIXER_SourceAsBoolean(unsigned src)
 {
     if (!src)
@@ -115,26 +109,6 @@ void LCD_SetFont(unsigned) {}
 void LCD_SetFontColor(u16) {}
 // ---- end screen ----
 
-// ---- protocol ----
-void PROTOCOL_InitModules() {}
-void PROTOCOL_CheckDialogs() {}
-u8 PROTOCOL_WaitingForSafe() { return 0; }
-bool SIM_SpiLogOpen(const char *) { return true; }
-// ---- end protocol ----
-
-// ---- telemetry ----
-struct Telemetry Telemetry;
-void TELEMETRY_Alarm() {}
-s32 TELEMETRY_GetValue(int idx) { return idx > 0 && idx < TELEM_VALUES ? Telemetry.value[idx] : 0; }
-const char *TELEMETRY_Name(char *str, int idx)
-{
-    tfp_sprintf(str, "Telem%d", idx);
-    return str;
-}
-s32 TELEMETRY_GetMinValue(int) { return 0; }
-void TELEMETRY_SetType(int) {}
-// ---- end telemetry ----
-
 // ---- gui ----
 void GUI_HandleButtons(u8) {}
 void GUI_DrawScreen() {}
@@ -146,5 +120,11 @@ void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
 void PAGE_ShowLowBattDialog() {}
+int PAGE_DialogVisible() { return 0; }
+void PAGE_ShowSafetyDialog() {}
+void PAGE_ShowBindingDialog(u8) {}
+void PAGE_CloseBindingDialog() {}
+void PAGE_ShowModuleDialog(const char **) {}
+void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages ----
 

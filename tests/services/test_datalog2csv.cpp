@@ -63,23 +63,31 @@ TEST_F(CsvTest, PrintsEveryRecordUnderTheColumnsOfAllSegments) {
     set_source(21, 4200);
     run(1000);
 
-    // A second recording: throttle, a telemetry value, at 5 s.
+    // A second recording: throttle and two DSM telemetry values, one of them signed, at 5 s.
     memset(Model.datalog.source, 0, sizeof(Model.datalog.source));
     DATALOG_ApplyMask(DLOG_INPUTS + (int)INP_THROTTLE - 1, 1);
     DATALOG_ApplyMask(DLOG_TELEMETRY, 1);
+    DATALOG_ApplyMask(DLOG_TELEMETRY + 9, 1);
     Model.datalog.rate = DLOG_RATE_5SEC;
     DATALOG_UpdateState();
     set_source(INP_THROTTLE, 10000);
+    TELEMETRY_SetType(TELEM_DSM);
     Telemetry.value[1] = 60000;
+    Telemetry.value[10] = -30;
     run(10000);
 
-    ToolRun r = run_tool("datalog.bin");
+    ToolRun r = run_tool("--telemetry dsm datalog.bin");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Segment,Record,Interval ms,Timer1,Telem1,THR,Ch1,GPS Coords lat,GPS Coords lon\n"
-                     "1,1,1000,0,,,-128,-48123456,7\n"
-                     "1,2,1000,1,,,42,-48123456,7\n"
-                     "2,1,5000,,60000,100,,,\n"
-                     "2,2,5000,,60000,100,,,\n");
+    EXPECT_EQ(r.out, "Segment,Record,Interval ms,Timer1,FadesA,Temp,THR,Ch1,GPS Coords lat,GPS Coords lon\n"
+                     "1,1,1000,0,,,,-128,-48123456,7\n"
+                     "1,2,1000,1,,,,42,-48123456,7\n"
+                     "2,1,5000,,60000,-30,100,,,\n"
+                     "2,2,5000,,60000,-30,100,,,\n");
+    // The log does not say its family: named as DEVO values, the same bytes read unsigned.
+    r = run_tool("datalog.bin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(",TelemV1,,THR,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2,1,5000,,60000,65506,100,,,\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CsvTest, EmptyLogHasOnlyTheTitleLineAndBadFilesAreReported) {

@@ -1,5 +1,6 @@
 // Model timers over virtual minutes: values, start and stop, sources, the permanent timer.
 #include "inputs.h"
+#include "protocol/protocol.h"
 #include "services_fixture.h"
 #include "timer.h"
 
@@ -193,4 +194,34 @@ TEST(TimerText, FormatAndNames) {
     char name[20];
     EXPECT_STREQ(TIMER_Name(name, 0), "Timer1");
     EXPECT_STREQ(TIMER_Name(name, 3), "Timer4");
+}
+
+// While the radio waits for the start-up safety check, timers stand still; once it passes
+// they go on from where they stood, without counting the wait.
+TEST_F(TimerTest, FrozenWhileTheRadioWaitsForTheSafetyCheck) {
+    setup_timer(0, TIMER_STOPWATCH);
+    setup_timer(1, TIMER_STOPWATCH_PROP, 0, INP_THROTTLE);
+    setup_timer(2, TIMER_COUNTDOWN, 60);
+    set_source(INP_THROTTLE, 10000);
+    TIMER_Init();
+    TIMER_StartStop(0);
+    TIMER_StartStop(2);
+    run(1000);
+
+    Model.safety[INP_AILERON] = SAFE_MIN;
+    set_source(INP_AILERON, 0);
+    PROTOCOL_Init(0);
+    ASSERT_TRUE(PROTOCOL_WaitingForSafe());
+    run(10000);
+    EXPECT_EQ(TIMER_GetValue(0), 1000);
+    EXPECT_EQ(TIMER_GetValue(1), 1000);
+    EXPECT_EQ(TIMER_GetValue(2), 59000);
+
+    set_source(INP_AILERON, -10000);
+    PROTOCOL_Init(0);
+    ASSERT_FALSE(PROTOCOL_WaitingForSafe());
+    run(1000);
+    EXPECT_EQ(TIMER_GetValue(0), 2000);
+    EXPECT_EQ(TIMER_GetValue(1), 2000);
+    EXPECT_EQ(TIMER_GetValue(2), 58000);
 }
