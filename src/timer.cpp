@@ -7,7 +7,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "music.h"
-#include "protocol/interface.h"
+#include "protocol/protocol.h"
 
 #include <cstdlib>
 
