@@ -35,6 +35,20 @@ void tfp_printf(const char *fmt, ...)
     vprintf(fmt, va);
     va_end(va);
 }
+void tfp_sprintf(char *s, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vsprintf(s, fmt, va);
+    va_end(va);
+}
+void tfp_snprintf(char *s, int len, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vsnprintf(s, len, fmt, va);
+    va_end(va);
+}
 void USB_Connect()
 {
     while (!PWR_CheckPowerSwitch())
@@ -79,18 +93,8 @@ void CONFIG_LoadTx()
 void CONFIG_SaveTxIfNeeded() {}
 // ---- end tx ----
 
-// ---- mixer ----
-struct Model Model;
-volatile s32 Channels[NUM_OUT_CHANNELS];
-void MIXER_Init() {}
-void MIXER_CalcChannels() {}
-// ---- end mixer ----
-
-// ---- inputs ----
-void INPUT_CheckChanges() {}
-// ---- end inputs ----
-
 // ---- model file ----
+struct Model Model;
 u8 CONFIG_GetCurrentModel() { return 1; }
 int CONFIG_ReadModel(int) { return 1; }
 int CONFIG_SaveModelIfNeeded() { return 0; }
@@ -128,6 +132,28 @@ void TELEMETRY_Alarm() {}
 void GUI_HandleButtons(u8) {}
 void GUI_DrawScreen() {}
 void GUI_RefreshScreen() {}
+void GUI_HandleInput(int, int) {}
+s32 GUI_TextSelectHelper(s32 value, s32 min, s32 max, s8 dir, u32 shortstep, u32 longstep, u8 *_changed)
+{
+    s32 old = value;
+    s32 shortst = (s32)shortstep;
+    if (dir > 0 && value < max)
+        value += dir >= 2 ? (s32)longstep : shortst;
+    else if (dir < 0 && value > min)
+        value -= dir <= -2 ? (s32)longstep : shortst;
+    if (value > max) {
+        value = max;
+    } else if (value < min) {
+        value = min;
+    } else if (shortst >= 2) {
+        // Snap to the short step, rounding down for negative values too.
+        s32 n = value + shortst / 2;
+        value = (n / shortst - (n % shortst < 0)) * shortst;
+    }
+    if (_changed)
+        *_changed = value != old;
+    return value;
+}
 // ---- end gui ----
 
 // ---- pages ----

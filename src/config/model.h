@@ -232,8 +232,11 @@ struct Model {
 
 extern struct Model Model;
 
-static_assert(sizeof(enum ModelType) == 4 && sizeof(MixerMode) == 4 && sizeof(enum TimerType) == 4,
+static_assert(sizeof(enum ModelType) == 4 && sizeof(enum Protocols) == 4 && sizeof(enum TxPower) == 4 &&
+                  sizeof(enum SwashType) == 4 && sizeof(MixerMode) == 4 && sizeof(enum TimerType) == 4,
               "enumerations in the model record are 32-bit words");
+static_assert(sizeof(Model.safety) == NUM_SOURCES + 1, "one safety entry per source and Auto");
+static_assert(NUM_DATALOG_BYTES * 8 >= 116, "one bit per data-log item");
 
 // Helpers on the packed fields.
 static inline int CURVE_TYPE(const struct Curve *c) { return c->type & 0x7F; }
