@@ -169,30 +169,37 @@ const char *INPUT_ButtonName(unsigned button) {
     return _tr(button_names[button]);
 }
 
-void INPUT_CheckChanges() {
+int INPUT_FindChange(s32 *value) {
     int changed = 0;
-    s32 value = 0;
     for (int i = INP_AILERON; i <= INP_AUX5; i++) {
         s32 v = CHAN_ReadInput(i);
         s8 r = (s8)(v >> 7);
         int diff = r - last_analogs[i];
         if (!changed && (diff > ANALOG_CHANGE || diff < -ANALOG_CHANGE)) {
             changed = MIXER_MapChannel(i);
-            value = v;
+            *value = v;
             last_analogs[i] = r;
         }
     }
+    // Switch bits are kept up to date even when an analog change hides them, so that they
+    // are not reported later.
     for (int i = INP_RUD_DR0; i <= INP_FMOD2; i++) {
         u32 bit = 1u << (i - INP_RUD_DR0);
         bool active = CHAN_ReadInput(i) > 0;
         if (!changed && active && !(last_switches & bit)) {
             changed = i;
-            value = 10000;
+            *value = 10000;
         }
         if (active)
             last_switches |= bit;
         else
             last_switches &= ~bit;
     }
+    return changed;
+}
+
+void INPUT_CheckChanges() {
+    s32 value = 0;
+    int changed = INPUT_FindChange(&value);
     if (changed) GUI_HandleInput(changed, value);
 }

@@ -58,4 +58,8 @@ int INPUT_SelectInput(int src, int new_source, u8 *changed);
 const char *INPUT_MapSourceName(unsigned idx, unsigned *val);
 const char *INPUT_ButtonName(unsigned button);
 
+// The input moved since the previous call (a stick function or a switch position that became
+// active), with its value in *value; 0 when nothing moved. Called on every main-loop pass by
+// INPUT_CheckChanges, which hands the source to the GUI.
+int INPUT_FindChange(s32 *value);
 void INPUT_CheckChanges();
