@@ -474,15 +474,19 @@ s32 MIXER_GetTrimValue(int i) {
     return step <= 9 ? (*value * step * 100) / 10 : *value * 100;
 }
 
+// A trim named for a stick stays with the physical stick under the stick-mode mapping. The
+// mapping is its own inverse, so mapping the asked source once matches mapping every trim's.
 // An unused trim (source 0) applies to nothing.
 s32 get_trim(unsigned src) {
+    unsigned stick = MIXER_MapChannel(src);
     for (int i = 0; i < NUM_TRIMS; i++)
-        if (Model.trims[i].src && MIXER_MapChannel(Model.trims[i].src) == src) return MIXER_GetTrimValue(i);
+        if (Model.trims[i].src && Model.trims[i].src == stick) return MIXER_GetTrimValue(i);
     return 0;
 }
 
 unsigned MIXER_SourceHasTrim(unsigned src) {
+    unsigned stick = MIXER_MapChannel(src);
     for (const struct Trim &trim : Model.trims)
-        if (trim.src && MIXER_MapChannel(trim.src) == src) return 1;
+        if (trim.src && trim.src == stick) return 1;
     return 0;
 }

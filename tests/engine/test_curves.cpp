@@ -13,7 +13,8 @@ struct Curve make_curve(unsigned type, std::initializer_list<int> points = {}) {
     c.type = type;
     int i = 0;
     for (int p : points)
-        c.points[i++] = (s8)p;
+        if (i < MAX_POINTS)
+            c.points[i++] = (s8)p;
     return c;
 }
 
@@ -28,7 +29,7 @@ void check(const std::vector<Case> &cases) {
     for (const Case &c : cases) {
         struct Curve curve = {};
         curve.type = c.type;
-        for (size_t i = 0; i < c.points.size(); i++)
+        for (size_t i = 0; i < c.points.size() && i < MAX_POINTS; i++)
             curve.points[i] = (s8)c.points[i];
         EXPECT_EQ(CURVE_Evaluate(c.in, &curve), c.out)
             << "type " << (c.type & 0x7F) << (c.type & 0x80 ? " smoothed" : "") << " p0 "
