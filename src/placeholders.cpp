@@ -22,48 +22,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
-#include <unistd.h>
-
 #include <cstring>
-
-// ---- printf / misc ----
-char tempstring[400];
-void tfp_printf(const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vprintf(fmt, va);
-    va_end(va);
-}
-void tfp_sprintf(char *s, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vsprintf(s, fmt, va);
-    va_end(va);
-}
-void tfp_snprintf(char *s, int len, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vsnprintf(s, len, fmt, va);
-    va_end(va);
-}
-void USB_Connect()
-{
-    while (!PWR_CheckPowerSwitch())
-        CLOCK_Spin();
-    PWR_Shutdown();
-}
-// ---- end printf / misc ----
-
-// ---- host file system ----
-int FS_Mount(void *, const char *)
-{
-    tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
-    return chdir("filesystem/varo10") == 0;
-}
-// ---- end host file system ----
 
 // ---- sound ----
 void SOUND_Init() {}
@@ -179,7 +138,3 @@ u8 BATTERY_Check() { return 0; }
 void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
 // ---- end autodimmer ----
-
-// ---- radio stubs ----
-void SPI_ProtoInit() {}
-// ---- end radio stubs ----
