@@ -37,21 +37,6 @@ void MUSIC_Play(enum Music) {}
 void BUTTON_Handler() {}
 // ---- end buttons ----
 
-// ---- ini ----
-int CONFIG_IniParse(const char *, ini_handler_t, void *) { return -1; }
-// ---- end ini ----
-
-// ---- tx ----
-struct Transmitter Transmitter;
-void CONFIG_LoadTx()
-{
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.current_model = 1;
-    Transmitter.mode = MODE_2;
-}
-void CONFIG_SaveTxIfNeeded() {}
-// ---- end tx ----
-
 // ---- model file ----
 struct Model Model;
 u8 CONFIG_GetCurrentModel() { return 1; }
@@ -63,6 +48,8 @@ int CONFIG_SaveModelIfNeeded() { return 0; }
 void CONFIG_ReadLang(u8) {}
 const char *_tr(const char *str) { return str; }
 void CONFIG_EnableLanguage(int) {}
+u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
+void CONFIG_RestoreLanguage(u16) {}
 // ---- end language ----
 
 // ---- display settings ----

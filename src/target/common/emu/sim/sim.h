@@ -9,6 +9,8 @@
 void SIM_Advance(u32 ms);
 // Milliseconds of virtual time since the process started.
 u32 SIM_Now();
+// Move the virtual clock to `ms` without running any tick (tests of the 32-bit roll-over).
+void SIM_SetNow(u32 ms);
 // Start the 1 ms tick now, as CLOCK_Init does (for tests that do not boot the firmware).
 void SIM_StartTicks();
 
