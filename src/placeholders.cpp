@@ -24,19 +24,6 @@
 
 #include <cstring>
 
-// ---- sound ----
-void SOUND_Init() {}
-void SIM_SoundAdvance(u32) {}
-// ---- end sound ----
-
-// ---- music ----
-void MUSIC_Play(enum Music) {}
-// ---- end music ----
-
-// ---- buttons ----
-void BUTTON_Handler() {}
-// ---- end buttons ----
-
 // ---- model file ----
 struct Model Model;
 u8 CONFIG_GetCurrentModel() { return 1; }
@@ -63,16 +50,6 @@ void LCD_DrawUSBLogo(int, int) {}
 void LCD_SetFont(unsigned) {}
 void LCD_SetFontColor(u16) {}
 // ---- end screen ----
-
-// ---- protocol ----
-void PROTOCOL_InitModules() {}
-void PROTOCOL_CheckDialogs() {}
-bool SIM_SpiLogOpen(const char *) { return true; }
-// ---- end protocol ----
-
-// ---- telemetry ----
-void TELEMETRY_Alarm() {}
-// ---- end telemetry ----
 
 // ---- gui ----
 void GUI_HandleButtons(u8) {}
@@ -106,6 +83,12 @@ s32 GUI_TextSelectHelper(s32 value, s32 min, s32 max, s8 dir, u32 shortstep, u32
 void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
+int PAGE_DialogVisible() { return 0; }
+void PAGE_ShowSafetyDialog() {}
+void PAGE_ShowBindingDialog(u8) {}
+void PAGE_CloseBindingDialog() {}
+void PAGE_ShowModuleDialog(const char **) {}
+void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages ----
 
 // ---- timer ----
@@ -124,4 +107,5 @@ u8 BATTERY_Check() { return 0; }
 // ---- autodimmer ----
 void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
+void AUTODIMMER_Check() {}
 // ---- end autodimmer ----

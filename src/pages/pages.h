@@ -6,3 +6,11 @@
 void PAGE_Init();
 void PAGE_Event();
 void PAGE_Test();
+
+// System dialogs over any page.
+int PAGE_DialogVisible();
+void PAGE_ShowSafetyDialog();
+void PAGE_ShowBindingDialog(u8 update);
+void PAGE_CloseBindingDialog();
+void PAGE_ShowModuleDialog(const char **missing);
+void PAGE_ShowTelemetryAlarm();

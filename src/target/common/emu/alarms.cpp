@@ -17,6 +17,8 @@ volatile u32 runs[3];
 bool due(u32 now, u32 deadline) { return (s32)(now - deadline) >= 0; }
 } // namespace
 
+void (*emu_proto_timer_hook)(u16 delay);
+
 void CLOCK_SetMsecCallback(int cb, u32 msec)
 {
     msec_cbtime[cb] = CLOCK_getms() + msec;
@@ -42,6 +44,8 @@ void ALARMhandler()
 {
     if (timer_callback && (timer_enable & (1 << PROTO_TIMER)) && due(CLOCK_getms(), msec_cbtime[PROTO_TIMER])) {
         u16 next = timer_callback();
+        if (emu_proto_timer_hook)
+            emu_proto_timer_hook(next);
         runs[PROTO_TIMER]++;
         if (next)
             msec_cbtime[PROTO_TIMER] += next;

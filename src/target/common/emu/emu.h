@@ -24,8 +24,27 @@ enum EmuKey {
     EMU_KEY_RIGHT = 0xff53,
     EMU_KEY_DOWN = 0xff54,
 };
+// Hold input `channel` (1..20) at any reading, whatever the keys do (the keys move sticks in
+// steps of 2000 only); EMU_ReleaseInputs gives every input back to the keys. For tests.
+void EMU_HoldInput(int channel, s32 value);
+void EMU_ReleaseInputs();
+
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
+
+// The transceiver bus (radio.cpp). The stub echoes every byte and its chips always answer
+// their reset; a host may install hooks that see every chip select and byte, answer in place
+// of the echo and decide the reset answers (the sim host records and models chips with them).
+struct EmuSpiHooks {
+    void (*select)(int module, bool selected);
+    u8 (*xfer)(int module, u8 out);  // the byte clocked in
+    u8 (*read3wire)(int module);     // the byte read on the data line
+    int (*reset)(int module);        // 1 when the chip answers its reset
+};
+void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
+
+// Called after every run of the protocol callback with the delay it returned (alarms.cpp).
+extern void (*emu_proto_timer_hook)(u16 delay);
 
 // How often each of the tick's timers has run (index: MEDIUM_PRIORITY, LOW_PRIORITY, then the
 // protocol timer), for the tick statistics of the window host.
