@@ -7,6 +7,7 @@
 // bounded before it is used: a model file is not trusted to hold only valid numbers.
 #include "mixer.h"
 
+#include "buttons.h"
 #include "config/tx.h"
 #include "curves.h"
 #include "inputs.h"
@@ -489,4 +490,97 @@ unsigned MIXER_SourceHasTrim(unsigned src) {
     for (const struct Trim &trim : Model.trims)
         if (trim.src && trim.src == stick) return 1;
     return 0;
+}
+
+// ---------------------------------------------------------------- trim buttons
+
+namespace {
+buttonAction_t button_action;
+// Time of the last trim tone other than the centre tone.
+u32 last_trim_music_time;
+
+constexpr unsigned TRIM_TONE_MS = 100;
+constexpr u32 TRIM_TONE_GAP_MS = 150;
+constexpr unsigned CENTRE_TONE_HZ = 3951;
+
+// The mask bit of a button id; 0 (no button) and ids that do not exist have none.
+u32 button_bit(unsigned button) {
+    return button >= 1 && button < BUT_LAST ? CHAN_ButtonMask(button) : 0;
+}
+
+void trim_tone(unsigned freq, unsigned volume) {
+    SOUND_SetFrequency(freq, volume);
+    SOUND_StartWithoutVibrating(TRIM_TONE_MS, nullptr);
+}
+
+// A trim with a switch step code: two states, -100 and 100, set by its buttons.
+void switch_trim(const struct Trim &trim, s8 *value, bool neg, unsigned flags) {
+    switch (trim.step) {
+    case TRIM_MOMENTARY:
+        if (flags & BUTTON_PRESS)
+            *value = 100;
+        else if (flags & BUTTON_RELEASE)
+            *value = -100;
+        break;
+    case TRIM_ONOFF:
+        if (flags & BUTTON_PRESS) *value = neg ? -100 : 100;
+        break;
+    case TRIM_TOGGLE:
+        if (flags & BUTTON_PRESS) *value = *value == -100 ? 100 : -100;
+        break;
+    }
+}
+} // namespace
+
+void MIXER_RegisterTrimButtons() {
+    BUTTON_UnregisterCallback(&button_action);
+    u32 mask = 0;
+    for (const struct Trim &trim : Model.trims)
+        mask |= button_bit(trim.pos) | button_bit(trim.neg);
+    BUTTON_RegisterCallback(&button_action, mask, BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS,
+                            MIXER_UpdateTrim, nullptr);
+}
+
+unsigned MIXER_UpdateTrim(u32 buttons, unsigned flags, void *data) {
+    (void)data;
+    int mult = (flags & BUTTON_LONGPRESS) ? 9 : 1;
+    unsigned volume = Transmitter.volume * 10;
+    for (int i = 0; i < NUM_TRIMS; i++) {
+        const struct Trim &trim = Model.trims[i];
+        bool neg = buttons & button_bit(trim.neg);
+        bool pos = buttons & button_bit(trim.pos);
+        if (!neg && !pos) continue;
+        s8 *value = MIXER_GetTrim(i);
+        if (trim.step > 190) {
+            switch_trim(trim, value, neg, flags);
+            continue;
+        }
+        if (flags & BUTTON_RELEASE) continue;
+        int step = trim.step >= 100 ? trim.step - 90 : trim.step >= 11 ? (trim.step * mult) / 10 : mult;
+        if (neg) step = -step;
+        int p = *value;
+        int n = p + step;
+        // Crossing the centre always stops there first.
+        if ((p > 0 && n <= 0) || (p < 0 && n >= 0))
+            n = 0;
+        else if (n > 100)
+            n = 100;
+        else if (n < -100)
+            n = -100;
+        *value = (s8)n;
+        if ((n == 0 || n == 100 || n == -100) && (flags & BUTTON_LONGPRESS)) BUTTON_InterruptLongPress();
+
+        if (n == 0) {
+            trim_tone(CENTRE_TONE_HZ, volume);
+        } else if (CLOCK_getms() - last_trim_music_time > TRIM_TONE_GAP_MS) {
+            last_trim_music_time = CLOCK_getms();
+            unsigned freq;
+            if (step >= 9 || step <= -9)
+                freq = 1000 + 10 * (n < 0 ? -n : n);
+            else
+                freq = (step > 0) == (n > 0) ? 1300 : 1000;
+            trim_tone(freq, volume);
+        }
+    }
+    return 1;
 }

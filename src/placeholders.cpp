@@ -27,7 +27,11 @@
 // ---- model file ----
 struct Model Model;
 u8 CONFIG_GetCurrentModel() { return 1; }
-int CONFIG_ReadModel(int) { return 1; }
+int CONFIG_ReadModel(int)
+{
+    MIXER_RegisterTrimButtons();
+    return 1;
+}
 int CONFIG_SaveModelIfNeeded() { return 0; }
 // ---- end model file ----
 
