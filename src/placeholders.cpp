@@ -35,6 +35,37 @@ void tfp_printf(const char *fmt, ...)
     vprintf(fmt, va);
     va_end(va);
 }
+void tfp_snprintf(char *s, int len, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vsnprintf(s, len, fmt, va);
+    va_end(va);
+}
+size_t strlcpy(char *dst, const char *src, size_t bufsize)
+{
+    size_t len = strlen(src);
+    if (bufsize) {
+        size_t n = len < bufsize - 1 ? len : bufsize - 1;
+        memcpy(dst, src, n);
+        dst[n] = 0;
+    }
+    return len;
+}
+const char *utf8_to_u32(const char *str, u32 *ch)
+{
+    u8 c = (u8)*str++;
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0) {
+        *ch = 0xFFFD;
+        return str;
+    }
+    u32 v = extra ? c & (0x3F >> extra) : c;
+    for (; extra > 0 && *str; extra--)
+        v = (v << 6) | ((u8)*str++ & 0x3F);
+    *ch = v;
+    return str;
+}
 void USB_Connect()
 {
     while (!PWR_CheckPowerSwitch())
@@ -101,18 +132,6 @@ void CONFIG_ReadLang(u8) {}
 const char *_tr(const char *str) { return str; }
 void CONFIG_EnableLanguage(int) {}
 // ---- end language ----
-
-// ---- display settings ----
-void CONFIG_ReadDisplay() {}
-u8 DISPLAY_DefaultFont() { return 0; }
-u16 DISPLAY_DefaultFontColor() { return 0xFFFF; }
-// ---- end display settings ----
-
-// ---- screen ----
-void LCD_DrawUSBLogo(int, int) {}
-void LCD_SetFont(unsigned) {}
-void LCD_SetFontColor(u16) {}
-// ---- end screen ----
 
 // ---- protocol ----
 void PROTOCOL_InitModules() {}
