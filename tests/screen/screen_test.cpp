@@ -105,14 +105,16 @@ std::string MakeBmp(const std::vector<std::string> &rows, BmpKind kind) {
     for (unsigned r = 0; r < h; r++) {
         size_t base = data_off + (size_t)(h - 1 - r) * row_len; // rows stored bottom-up
         for (unsigned c = 0; c < w; c++) {
-            // Alternate between two colours of each kind: the reader looks at colour bits.
+            // Vary the colours of each kind: the reader looks at colour bits. Paper needs the top
+            // bit of every channel; pure red lacks two of them and is ink.
             bool odd = (r + c) & 1;
+            static const unsigned inks[] = {0x0000, 0x7BEF, 0xF800};
             unsigned p;
             char ch = rows[r][c];
             if (kind == BmpKind::Transparent)
                 p = ch == '-' ? (odd ? 0x7FFF : 0x0000) : ch == '#' ? (odd ? 0x8001 : 0xFFFF) : 0x8000;
             else
-                p = ch == '#' ? (odd ? 0x7BEF : 0x0000) : (odd ? 0x8410 : 0xFFFF);
+                p = ch == '#' ? inks[(r + c) % 3] : (odd ? 0x8410 : 0xFFFF);
             SetLe16(bmp, base + 2 * c, p);
         }
         // Padding bytes hold junk, which the reader must skip.
