@@ -174,7 +174,7 @@ TEST_F(Gfx, UsbLogoIsCentredPicture) {
     std::ifstream in(CORVANE_SOURCE_DIR "/media-src/usb_logo.txt");
     std::vector<std::string> want;
     for (std::string line; std::getline(in, line);)
-        want.push_back(line);
+        if (line[0] != ';') want.push_back(line);
     ASSERT_EQ(want.size(), 53u);
     EXPECT_EQ(ScreenRect(4, 5, 119, 53), want);
     int on = 0;
