@@ -1,18 +1,21 @@
 // The BMP reader on arbitrary files: sizes, the transparency check, whole pictures and windows.
 #include "fuzz_dir.h"
 
+#include <sys/stat.h>
+
 #include "screen/lcd.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz_enter_scratch_folder();
+    fuzz::enter_scratch_dir();
+    if (mkdir("media", 0755) != 0) abort();
     LCD_Init();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_write("f.bmp", data, size);
+    fuzz::write_file("f.bmp", data, size);
     u16 w = 0, h = 0;
     LCD_ImageDimensions("f.bmp", &w, &h);
     LCD_ImageIsTransparent("f.bmp");

@@ -1,6 +1,8 @@
 // The display settings reader on arbitrary "media/config.ini" files.
 #include "fuzz_dir.h"
 
+#include <sys/stat.h>
+
 #include "config/display.h"
 #include "screen/lcd.h"
 
@@ -8,13 +10,14 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz_enter_scratch_folder();
+    fuzz::enter_scratch_dir();
+    if (mkdir("media", 0755) != 0) abort();
     LCD_Init();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_write("media/config.ini", data, size);
+    fuzz::write_file("media/config.ini", data, size);
     memset(FontNames, 0, sizeof FontNames);
     CONFIG_ReadDisplay();
     // No registered font name may lead out of the media folder, and lists never get a row

@@ -1,18 +1,21 @@
 // The font reader on arbitrary ".fon" files: opening, measuring and drawing text.
 #include "fuzz_dir.h"
 
+#include <sys/stat.h>
+
 #include "screen/lcd.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz_enter_scratch_folder();
+    fuzz::enter_scratch_dir();
+    if (mkdir("media", 0755) != 0) abort();
     LCD_Init();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz_write("media/f.fon", data, size);
+    fuzz::write_file("media/f.fon", data, size);
     LCD_SetFont(0);
     LCD_SetFont(FONT_GetFromString("f"));
     LCD_SetFontColor(0xFFFF);

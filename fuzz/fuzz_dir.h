@@ -1,21 +1,31 @@
-// Shared set-up of the file-reader fuzz targets: a scratch folder as the file system, quiet
-// console output, and the input written to a file there.
+// Shared set-up of the file reader fuzz targets: a private scratch folder as the current
+// directory, and the console silenced so that messages do not slow the run.
 #pragma once
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
-inline void fuzz_enter_scratch_folder() {
-    char tmpl[] = "/tmp/corvane-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0 || mkdir("media", 0755) != 0) abort();
-    // Console messages are part of the paths under test, but nobody reads them.
+namespace fuzz {
+inline char scratch[] = "/tmp/corvane-fuzz-XXXXXX";
+
+inline void leave_scratch_dir() {
+    for (const char *name : {"test.ini", "tx.ini", "tx.ini.tmp", "hardware.ini", "f.bmp", "media/f.fon",
+                             "media/config.ini", "media"})
+        remove(name);
+    if (chdir("/") == 0) rmdir(scratch);
+}
+
+inline void enter_scratch_dir() {
+    if (!mkdtemp(scratch) || chdir(scratch) != 0) abort();
+    atexit(leave_scratch_dir);
     if (!freopen("/dev/null", "w", stdout)) abort();
 }
 
-inline void fuzz_write(const char *path, const uint8_t *data, size_t size) {
-    FILE *fh = fopen(path, "wb");
-    if (!fh || fwrite(data, 1, size, fh) != size || fclose(fh) != 0) abort();
+inline void write_file(const char *path, const uint8_t *data, size_t size) {
+    FILE *f = fopen(path, "wb");
+    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) abort();
 }
+} // namespace fuzz

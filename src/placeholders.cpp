@@ -22,65 +22,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
-#include <unistd.h>
-
 #include <cstring>
-
-// ---- printf / misc ----
-char tempstring[400];
-void tfp_printf(const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vprintf(fmt, va);
-    va_end(va);
-}
-void tfp_snprintf(char *s, int len, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vsnprintf(s, len, fmt, va);
-    va_end(va);
-}
-size_t strlcpy(char *dst, const char *src, size_t bufsize)
-{
-    size_t len = strlen(src);
-    if (bufsize) {
-        size_t n = len < bufsize - 1 ? len : bufsize - 1;
-        memcpy(dst, src, n);
-        dst[n] = 0;
-    }
-    return len;
-}
-const char *utf8_to_u32(const char *str, u32 *ch)
-{
-    u8 c = (u8)*str++;
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0) {
-        *ch = 0xFFFD;
-        return str;
-    }
-    u32 v = extra ? c & (0x3F >> extra) : c;
-    for (; extra > 0 && *str; extra--)
-        v = (v << 6) | ((u8)*str++ & 0x3F);
-    *ch = v;
-    return str;
-}
-void USB_Connect()
-{
-    while (!PWR_CheckPowerSwitch())
-        CLOCK_Spin();
-    PWR_Shutdown();
-}
-// ---- end printf / misc ----
-
-// ---- host file system ----
-int FS_Mount(void *, const char *)
-{
-    tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
-    return chdir("filesystem/varo10") == 0;
-}
-// ---- end host file system ----
 
 // ---- sound ----
 void SOUND_Init() {}
@@ -94,21 +36,6 @@ void MUSIC_Play(enum Music) {}
 // ---- buttons ----
 void BUTTON_Handler() {}
 // ---- end buttons ----
-
-// ---- ini ----
-int CONFIG_IniParse(const char *, ini_handler_t, void *) { return -1; }
-// ---- end ini ----
-
-// ---- tx ----
-struct Transmitter Transmitter;
-void CONFIG_LoadTx()
-{
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.current_model = 1;
-    Transmitter.mode = MODE_2;
-}
-void CONFIG_SaveTxIfNeeded() {}
-// ---- end tx ----
 
 // ---- mixer ----
 struct Model Model;
@@ -131,6 +58,8 @@ int CONFIG_SaveModelIfNeeded() { return 0; }
 void CONFIG_ReadLang(u8) {}
 const char *_tr(const char *str) { return str; }
 void CONFIG_EnableLanguage(int) {}
+u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
+void CONFIG_RestoreLanguage(u16) {}
 // ---- end language ----
 
 // ---- protocol ----
@@ -172,7 +101,3 @@ u8 BATTERY_Check() { return 0; }
 void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
 // ---- end autodimmer ----
-
-// ---- radio stubs ----
-void SPI_ProtoInit() {}
-// ---- end radio stubs ----
