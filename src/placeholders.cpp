@@ -43,17 +43,6 @@ u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
 void CONFIG_RestoreLanguage(u16) {}
 // ---- end language ----
 
-// ---- display settings ----
-void CONFIG_ReadDisplay() {}
-u8 DISPLAY_DefaultFont() { return 0; }
-u16 DISPLAY_DefaultFontColor() { return 0xFFFF; }
-// ---- end display settings ----
-
-// ---- screen ----
-void LCD_DrawUSBLogo(int, int) {}
-void LCD_SetFont(unsigned) {}
-void LCD_SetFontColor(u16) {}
-// ---- end screen ----
 
 // ---- gui ----
 void GUI_HandleButtons(u8) {}
