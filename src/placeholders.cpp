@@ -24,65 +24,13 @@
 
 #include <cstring>
 
-// ---- mixer ----
-struct Model Model;
-volatile s32 Channels[NUM_OUT_CHANNELS];
-namespace {
-volatile s32 raw[NUM_SOURCES + 1];
-}
-void MIXER_Init() {}
-void MIXER_CalcChannels() {}
-volatile s32 *MIXER_GetInputs() { return raw; }
-s32 MIXER_GetChannel(unsigned channel, enum LimitMask) { return channel < NUM_CHANNELS ? raw[21 + channel] : 0; }
-unsigned MIXER_MapChannel(unsigned channel)
-{
-    bool swap_ail_rud = Transmitter.mode == MODE_3 || Transmitter.mode == MODE_4;
-    bool swap_ele_thr = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
-    if (swap_ail_rud && (channel == INP_AILERON || channel == INP_RUDDER))
-        return channel == INP_AILERON ? INP_RUDDER : INP_AILERON;
-    if (swap_ele_thr && (channel == INP_ELEVATOR || channel == INP_THROTTLE))
-        return channel == INP_ELEVATOR ? INP_THROTTLE : INP_ELEVATOR;
-    return channel;
-}
-int MIXER_GetSourceVal(int idx, u32) { return idx >= 0 && idx <= NUM_SOURCES ? raw[idx] : 0; }
-int MIXER_SourceAsBoolean(unsigned src)
-{
-    if (!src)
-        return 0;
-    s32 v = MIXER_GetSourceVal(src & 0x7F, APPLY_SAFETY);
-    return ((src & 0x80) ? -v : v) + 10000 > 1000;
-}
-// ---- end mixer ----
-
-// ---- inputs ----
-void INPUT_CheckChanges() {}
-const char *INPUT_SourceName(char *str, unsigned src)
-{
-    static const char *const names[] = {"None",   "AIL",    "ELE",    "THR",    "RUD",    "AUX4",   "AUX5",
-                                        "RUD DR", "RUD DR", "ELE DR", "ELE DR", "AIL DR", "AIL DR", "GEAR",
-                                        "GEAR",   "MIX",    "MIX",    "MIX",    "FMODE",  "FMODE",  "FMODE"};
-    static const u8 pos[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 0, 1, 2};
-    unsigned s = src & 0x7F;
-    const char *inv = (src & 0x80) && s ? "!" : "";
-    if (s <= 6)
-        tfp_sprintf(str, "%s%s", inv, names[s]);
-    else if (s <= 20)
-        tfp_sprintf(str, "%s%s%d", inv, names[s], pos[s]);
-    else if (s <= 32)
-        tfp_sprintf(str, "%sCh%d", inv, s - 20);
-    else if (s <= 42)
-        tfp_sprintf(str, "%sVirt%d", inv, s - 32);
-    else
-        tfp_sprintf(str, "%sPPM%d", inv, s - 42);
-    return str;
-}
-// ---- end inputs ----
-
 // ---- model file ----
+struct Model Model;
 u8 CONFIG_GetCurrentModel() { return 1; }
 int CONFIG_ReadModel(int)
 {
     TIMER_Init();
+    MIXER_RegisterTrimButtons();
     DATALOG_UpdateState();
     return 1;
 }
@@ -97,22 +45,33 @@ u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
 void CONFIG_RestoreLanguage(u16) {}
 // ---- end language ----
 
-// ---- display settings ----
-void CONFIG_ReadDisplay() {}
-u8 DISPLAY_DefaultFont() { return 0; }
-u16 DISPLAY_DefaultFontColor() { return 0xFFFF; }
-// ---- end display settings ----
-
-// ---- screen ----
-void LCD_DrawUSBLogo(int, int) {}
-void LCD_SetFont(unsigned) {}
-void LCD_SetFontColor(u16) {}
-// ---- end screen ----
 
 // ---- gui ----
 void GUI_HandleButtons(u8) {}
 void GUI_DrawScreen() {}
 void GUI_RefreshScreen() {}
+void GUI_HandleInput(int, int) {}
+s32 GUI_TextSelectHelper(s32 value, s32 min, s32 max, s8 dir, u32 shortstep, u32 longstep, u8 *_changed)
+{
+    s32 old = value;
+    s32 shortst = (s32)shortstep;
+    if (dir > 0 && value < max)
+        value += dir >= 2 ? (s32)longstep : shortst;
+    else if (dir < 0 && value > min)
+        value -= dir <= -2 ? (s32)longstep : shortst;
+    if (value > max) {
+        value = max;
+    } else if (value < min) {
+        value = min;
+    } else if (shortst >= 2) {
+        // Snap to the short step, rounding down for negative values too.
+        s32 n = value + shortst / 2;
+        value = (n / shortst - (n % shortst < 0)) * shortst;
+    }
+    if (_changed)
+        *_changed = value != old;
+    return value;
+}
 // ---- end gui ----
 
 // ---- pages ----

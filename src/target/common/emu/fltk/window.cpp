@@ -157,7 +157,7 @@ void LCD_Init() {
     memset(&gui, 0, sizeof gui);
 
     for (int i = 0; i < NUM_INPUTS; i++) {
-        char name[LABEL_LEN];
+        char name[SOURCE_NAME_LEN];
         const char *src = i < 4 ? tx_stick_names[i] : INPUT_SourceName(name, i + 1);
         snprintf(input_labels[i], LABEL_LEN, "%s [%s]", src, input_key_hints[i]);
         int x = i < 10 ? W + 110 : W + 270;
