@@ -3,6 +3,7 @@
 #include "battery.h"
 #include "services_fixture.h"
 #include "target/emu_varo10/gui.h"
+#include "tunes.h"
 
 namespace {
 class BatteryTest : public ServicesTest {
@@ -69,4 +70,28 @@ TEST_F(BatteryTest, ShutdownSavesWhenTheBatteryIsFine) {
     gui.powerdown = 1;
     EXPECT_EXIT(EventLoop(), testing::ExitedWithCode(0), "");
     EXPECT_TRUE(exists("tx.ini"));
+}
+
+TEST_F(BatteryTest, AlarmTuneAtOnceThenEveryWarningInterval) {
+    write_test_tunes();
+    SIM_ClearTones();
+    Transmitter.batt_warning_interval = 30;
+    struct {
+        u16 alarm;
+        std::vector<u32> at; // ms after the first check
+    } cases[] = {{9500, {0, 30000, 60000}}, {8900, {}}, {8000, {}}};
+    for (auto &c : cases) {
+        Transmitter.batt_alarm = c.alarm;
+        u32 start = SIM_Now();
+        std::vector<Played> expect;
+        for (u32 at : c.at)
+            expect.push_back({start + at, "batt_alarm"});
+        for (int i = 0; i < 700; i++) {
+            check();
+            SIM_Advance(100);
+        }
+        EXPECT_EQ(played(), expect) << c.alarm;
+        Transmitter.batt_alarm = 0; // recover before the next case
+        check();
+    }
 }

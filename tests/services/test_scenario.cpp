@@ -19,7 +19,7 @@ std::string between_marks(const std::string &out, int n) {
 }
 } // namespace
 
-TEST(ServicesBoot, ShippedLogIsFoundAndDimmerActsAfterTwentySeconds) {
+TEST(ServicesBoot, ShippedLogIsFoundAndDimmerFollowsTheButtons) {
     std::string dir = make_sim_dir("filesystem/varo10");
     ASSERT_FALSE(dir.empty());
     std::string log_before = read_file(dir + "/filesystem/varo10/datalog.bin");
@@ -28,13 +28,19 @@ TEST(ServicesBoot, ShippedLogIsFoundAndDimmerActsAfterTwentySeconds) {
     SimRun run = run_sim(dir, "print inputs\n"
                               "wait 19800\nprint inputs\n"
                               "wait 400\nprint inputs\n"
-                              "wait 60000\nprint inputs\n");
+                              "wait 60000\nprint inputs\n"
+                              "tap Left\nprint inputs\n"
+                              "wait 19000\nprint inputs\n"
+                              "wait 2000\nprint inputs\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("num data: 116 data size: 194\n"), std::string::npos) << run.output;
     // The shipped tx.ini dims to 0 after 20 s without a button press, once.
     EXPECT_EQ(between_marks(run.output, 1).find("Backlight: 0"), std::string::npos);
     EXPECT_EQ(between_marks(run.output, 2), "Backlight: 0\n");
     EXPECT_EQ(between_marks(run.output, 3), "");
+    EXPECT_EQ(between_marks(run.output, 4), "Backlight: 5\n") << "a button press brings the light back";
+    EXPECT_EQ(between_marks(run.output, 5), "");
+    EXPECT_EQ(between_marks(run.output, 6), "Backlight: 0\n") << "20 s after that press";
     EXPECT_EQ(read_file(dir + "/filesystem/varo10/datalog.bin"), log_before)
         << "logging is off in a model without an enable switch";
 }

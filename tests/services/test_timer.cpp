@@ -2,9 +2,12 @@
 #include "inputs.h"
 #include "protocol/protocol.h"
 #include "services_fixture.h"
+#include "target/emu_varo10/gui.h"
+#include "tunes.h"
 #include "timer.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 class TimerTest : public ServicesTest {
@@ -224,4 +227,146 @@ TEST_F(TimerTest, FrozenWhileTheRadioWaitsForTheSafetyCheck) {
     EXPECT_EQ(TIMER_GetValue(0), 2000);
     EXPECT_EQ(TIMER_GetValue(1), 2000);
     EXPECT_EQ(TIMER_GetValue(2), 58000);
+}
+
+namespace {
+class TimerToneTest : public TimerTest {
+  protected:
+    void SetUp() override {
+        TimerTest::SetUp();
+        write_test_tunes();
+        Transmitter.volume = 10;
+        SIM_ClearTones();
+    }
+};
+} // namespace
+
+TEST_F(TimerToneTest, CountdownAlarmsAtZeroWithoutAlerts) {
+    setup_timer(2, TIMER_COUNTDOWN, 10);
+    TIMER_Init();
+    u32 start = SIM_Now();
+    TIMER_StartStop(2);
+    run(10000);
+    EXPECT_EQ(TIMER_GetValue(2), 0);
+    EXPECT_EQ(played(), std::vector<Played>{}) << "reaching zero is not yet passing it";
+    run(100);
+    EXPECT_EQ(played(), (std::vector<Played>{{start + 10100, "alarm3"}})) << "the timer's own tune";
+    run(60000);
+    EXPECT_EQ(played(), std::vector<Played>{}) << "no repeats with a time-up interval of 0";
+    EXPECT_EQ(shown(2), "-01:00");
+}
+
+TEST_F(TimerToneTest, CountdownPreAlertsAndTimeUpRepeats) {
+    auto &cfg = Transmitter.countdown_timer_settings;
+    cfg.prealert_time = 30000;
+    cfg.prealert_interval = 10000;
+    cfg.timeup_interval = 10000;
+    setup_timer(1, TIMER_COUNTDOWN, 60);
+    TIMER_Init();
+    u32 start = SIM_Now();
+    TIMER_StartStop(1);
+    run(85000);
+    EXPECT_EQ(played(), (std::vector<Played>{{start + 30000, "timer_warning"},
+                                             {start + 40000, "timer_warning"},
+                                             {start + 50000, "timer_warning"},
+                                             {start + 60100, "alarm2"},
+                                             {start + 70000, "alarm2"},
+                                             {start + 80000, "alarm2"}}));
+
+    // A step that jumps over several multiples sounds once; none in the last interval.
+    cfg.prealert_interval = 3000;
+    TIMER_Reset(1);
+    TIMER_StartStop(1);
+    run(30100); // at 29.9 s
+    u32 t0 = SIM_Now();
+    SIM_ClearTones();
+    SIM_Advance(6000); // one update sees 6 s pass: 29.9 s -> 23.9 s crosses 27 s and 24 s
+    TIMER_Update();
+    run(24000);
+    std::vector<Played> expect = {{t0 + 6000, "timer_warning"}};
+    for (u32 at = 21000; at >= 3000; at -= 3000)
+        expect.push_back({t0 + 29900 - at, "timer_warning"});
+    expect.push_back({t0 + 30000, "alarm2"});
+    EXPECT_EQ(played(), expect);
+}
+
+TEST_F(TimerToneTest, ProportionalCountdownWarnsAtItsOwnPace) {
+    auto &cfg = Transmitter.countdown_timer_settings;
+    cfg.prealert_time = 30000;
+    cfg.prealert_interval = 10000;
+    setup_timer(3, TIMER_COUNTDOWN_PROP, 40, INP_THROTTLE);
+    set_source(INP_THROTTLE, 5000);
+    TIMER_Init();
+    u32 start = SIM_Now();
+    run(100000);
+    EXPECT_EQ(played(), (std::vector<Played>{{start + 20000, "timer_warning"},
+                                             {start + 40000, "timer_warning"},
+                                             {start + 60000, "timer_warning"},
+                                             {start + 80100, "alarm4"}}));
+}
+
+namespace {
+class PowerAlarmTest : public TimerToneTest {
+  protected:
+    void SetUp() override {
+        TimerToneTest::SetUp();
+        Transmitter.power_alarm = 1;
+        set_stick_positions(); // centred, throttle at the bottom
+        gui.buttons = 0;
+    }
+};
+} // namespace
+
+TEST_F(PowerAlarmTest, SoundsAfterTheIdleMinutesAndEveryTwoSecondsAfter) {
+    u32 start = SIM_Now();
+    run(66000);
+    EXPECT_EQ(played(),
+              (std::vector<Played>{
+                  {start + 60200, "shutdown"}, {start + 62300, "shutdown"}, {start + 64400, "shutdown"}}));
+    // The throttle may rest anywhere; moving it counts.
+    gui.elevator = 7; // mode 2: the left vertical stick is the throttle
+    run(100);
+    played();
+    run(59900);
+    EXPECT_EQ(played(), std::vector<Played>{});
+    run(300);
+    EXPECT_EQ(played().size(), 1u) << "a resting throttle is idle";
+}
+
+TEST_F(PowerAlarmTest, AnyMovementOrButtonStartsTheMinuteAgain) {
+    struct {
+        const char *what;
+        int *control;
+        int moved;
+    } moves[] = {{"aileron", &gui.aileron, 7},
+                 {"rudder", &gui.rudder, 3},
+                 {"elevator", &gui.throttle, 7}, // mode 2: the right vertical stick
+                 {"throttle", &gui.elevator, 1}};
+    for (auto &m : moves) {
+        set_stick_positions();
+        run(50000);
+        int rest = *m.control;
+        *m.control = m.moved;
+        run(100);
+        *m.control = m.what == std::string("throttle") ? m.moved : rest;
+        run(59800);
+        played();
+        EXPECT_EQ(played(), std::vector<Played>{}) << m.what;
+        run(300);
+        EXPECT_EQ(played().size(), 1u) << m.what;
+    }
+    run(50000);
+    played();
+    gui.buttons = 1;
+    run(100);
+    gui.buttons = 0;
+    run(59900);
+    EXPECT_EQ(played(), std::vector<Played>{}) << "button";
+    run(200);
+    EXPECT_EQ(played().size(), 1u);
+
+    Transmitter.power_alarm = 0;
+    played();
+    run(180000);
+    EXPECT_EQ(played(), std::vector<Played>{}) << "off";
 }
