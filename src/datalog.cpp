@@ -134,15 +134,20 @@ void find_data_end() {
     fseek(fh, dlog_pos, SEEK_SET);
 }
 
-// Write `len` bytes at the end of the data in one piece. A failed write is undone as far as
-// possible and ends logging, so that no half record is left for the next start to misread.
-bool append(const u8 *buf, int len) {
-    if (fseek(fh, dlog_pos, SEEK_SET) == 0 && fwrite(buf, 1, len, fh) == (size_t)len && fflush(fh) == 0) {
+// Write `len` bytes of `buf` at the end of the data in one piece, followed by the zero that
+// marks the new end when there is room for it: whatever a damaged file holds beyond the old
+// end must not read as data at the next start. `buf` has room for that byte. A failed write
+// is undone as far as possible and ends logging, so that no half record is left for the next
+// start to misread.
+bool append(u8 *buf, int len) {
+    int out = len;
+    if (dlog_pos + len < dlog_size) buf[out++] = 0;
+    if (fseek(fh, dlog_pos, SEEK_SET) == 0 && fwrite(buf, 1, out, fh) == (size_t)out && fflush(fh) == 0) {
         dlog_pos += len;
         return true;
     }
     tfp_printf("Datalog: cannot write '%s', logging stopped\n", DLOG_FILE);
-    clear_bytes(dlog_pos, len);
+    clear_bytes(dlog_pos, out);
     fclose(fh);
     fh = NULL;
     return false;
@@ -233,7 +238,7 @@ void DATALOG_Update() {
     u32 now = CLOCK_getms();
     if ((s32)(now - next_update) < 0) return;
 
-    u8 buf[DLOG_HEADER_SIZE + MAX_RECORD];
+    u8 buf[DLOG_HEADER_SIZE + MAX_RECORD + 1];
     int len = 0;
     if (need_header_update) {
         buf[0] = DLOG_HEADER_BYTE0;

@@ -301,3 +301,24 @@ TEST_F(DatalogTest, ResetEmptiesTheFileAndStartsAfresh) {
     EXPECT_EQ(slice(b, 0, 18), header(DLOG_RATE_1SEC));
     EXPECT_EQ(DATALOG_Remaining(), 500 - 20);
 }
+
+// A damaged file with stray bytes beyond the end of its data: what is logged after the end
+// keeps the end marked, so that a restart does not read the stray bytes as data.
+TEST_F(DatalogTest, StrayBytesBeyondTheEndNeverBecomeData) {
+    Bytes start(10, 0);
+    start.insert(start.end(), 100, 0xCB);
+    make_log(start.size(), start);
+    select({0, ITEM_CH1});
+    DATALOG_Init();
+    ASSERT_EQ(DATALOG_Remaining(), 110);
+    run(2000);
+    EXPECT_EQ(DATALOG_Remaining(), 110 - 18 - 8);
+    Bytes b = log_bytes();
+    EXPECT_EQ(b[26], 0) << "the end of the data is marked";
+    EXPECT_EQ(slice(b, 27, 83), Bytes(83, 0xCB)) << "and nothing else is touched";
+
+    DATALOG_Init();
+    EXPECT_EQ(DATALOG_Remaining(), 110 - 18 - 8);
+    run(100);
+    EXPECT_EQ(slice(log_bytes(), 26, 18), header(DLOG_RATE_1SEC));
+}
