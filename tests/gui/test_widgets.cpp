@@ -44,6 +44,14 @@ std::string row(int y, int x, int w) {
     return ScreenRect(x, y, w, 1)[0];
 }
 
+// A row of pixels as runs: {count, '#' or '.'}, ...
+std::string runs(std::initializer_list<std::pair<int, char>> parts) {
+    std::string out;
+    for (auto [n, c] : parts)
+        out.append((size_t)n, c);
+    return out;
+}
+
 class Widgets : public GuiTest {
   protected:
     void SetUp() override {
@@ -60,16 +68,16 @@ TEST_F(Widgets, HorizontalBarFillsItsShareOfTheInside) {
     GUI_CreateBarGraph(&bar, 0, 0, 53, 6, -100, 100, BAR_HORIZONTAL, value_of, &v);
     GUI_RefreshScreen();
     // 51 inner pixels, half of them rounded down.
-    EXPECT_EQ(row(2, 0, 53), "#" + std::string(25, '#') + std::string(26, '.') + "#");
-    EXPECT_EQ(row(0, 0, 53), std::string(53, '#'));
+    EXPECT_EQ(row(2, 0, 53), runs({{1, '#'}, {25, '#'}, {26, '.'}, {1, '#'}}));
+    EXPECT_EQ(row(0, 0, 53), runs({{53, '#'}}));
     v = 300;
     GUI_Redraw(&bar);
     GUI_RefreshScreen();
-    EXPECT_EQ(row(2, 0, 53), std::string(53, '#')) << "clamped to max";
+    EXPECT_EQ(row(2, 0, 53), runs({{53, '#'}})) << "clamped to max";
     v = -100;
     GUI_Redraw(&bar);
     GUI_RefreshScreen();
-    EXPECT_EQ(row(2, 0, 53), "#" + std::string(51, '.') + "#");
+    EXPECT_EQ(row(2, 0, 53), runs({{1, '#'}, {51, '.'}, {1, '#'}}));
 }
 
 TEST_F(Widgets, VerticalBarFillsUpFromTheBottom) {
@@ -87,13 +95,13 @@ TEST_F(Widgets, TrimMarkerIsWideAtTheCentre) {
     GUI_CreateBarGraph(&trim, 10, 10, 41, 5, -100, 100, TRIM_HORIZONTAL, value_of, &v);
     GUI_RefreshScreen();
     // Centre ticks at column 10 + 40 / 2 = 30 cross the frame outwards.
-    EXPECT_EQ(row(9, 10, 41), std::string(20, '.') + "#" + std::string(20, '.'));
-    EXPECT_EQ(row(12, 10, 41), "#" + std::string(18, '.') + "###" + std::string(18, '.') + "#");
-    EXPECT_EQ(row(15, 10, 41), std::string(20, '.') + "#" + std::string(20, '.'));
+    EXPECT_EQ(row(9, 10, 41), runs({{20, '.'}, {1, '#'}, {20, '.'}}));
+    EXPECT_EQ(row(12, 10, 41), runs({{1, '#'}, {18, '.'}, {3, '#'}, {18, '.'}, {1, '#'}}));
+    EXPECT_EQ(row(15, 10, 41), runs({{20, '.'}, {1, '#'}, {20, '.'}}));
     v = 1;
     GUI_Redraw(&trim);
     GUI_RefreshScreen();
-    EXPECT_EQ(row(12, 10, 41), "#" + std::string(19, '.') + "#" + std::string(19, '.') + "#");
+    EXPECT_EQ(row(12, 10, 41), runs({{1, '#'}, {19, '.'}, {1, '#'}, {19, '.'}, {1, '#'}}));
 }
 
 TEST_F(Widgets, ExtendedTrimRangeHasTicksAtHundredPercent) {
@@ -106,7 +114,7 @@ TEST_F(Widgets, ExtendedTrimRangeHasTicksAtHundredPercent) {
     ticks[6] = ticks[20] = ticks[33] = '#';
     EXPECT_EQ(row(9, 10, 41), ticks);
     EXPECT_EQ(row(15, 10, 41), ticks);
-    EXPECT_EQ(row(12, 10, 41), "#" + std::string(39, '.') + "#");
+    EXPECT_EQ(row(12, 10, 41), runs({{1, '#'}, {39, '.'}, {1, '#'}}));
     EXPECT_TRUE(PixelOn(50, 12));
 }
 
@@ -115,12 +123,12 @@ TEST_F(Widgets, MirroredTrimAtMaxIsAtTheLeftEdge) {
     s32 v = 100;
     GUI_CreateBarGraph(&trim, 10, 10, 41, 5, -100, 100, TRIM_INVHORIZONTAL, value_of, &v);
     GUI_RefreshScreen();
-    EXPECT_EQ(row(12, 10, 41), "#" + std::string(39, '.') + "#");
+    EXPECT_EQ(row(12, 10, 41), runs({{1, '#'}, {39, '.'}, {1, '#'}}));
     v = 50;
     GUI_Redraw(&trim);
     GUI_RefreshScreen();
     // p = 40 * 150 / 200 = 30, mirrored to 10 + 41 - 30 - 1 = 20.
-    EXPECT_EQ(row(12, 10, 41), "#" + std::string(9, '.') + "#" + std::string(29, '.') + "#");
+    EXPECT_EQ(row(12, 10, 41), runs({{1, '#'}, {9, '.'}, {1, '#'}, {29, '.'}, {1, '#'}}));
     EXPECT_TRUE(PixelOn(20, 12));
 }
 
@@ -198,7 +206,7 @@ TEST_F(Widgets, ButtonActivatesOnReleaseAlsoWhenDisabled) {
     Release(EMU_KEY_RETURN);
     EXPECT_EQ(activations.size(), 1u);
     GUI_RefreshScreen();
-    EXPECT_EQ(row(2, 0, 30), std::string(30, '#')) << "focused: filled";
+    EXPECT_EQ(row(2, 0, 30), runs({{30, '#'}})) << "focused: filled";
     Tap(EMU_KEY_RETURN);
     EXPECT_FALSE(GUI_IsButtonLongPress(obj));
     EXPECT_EQ(activations.size(), 2u);
