@@ -65,11 +65,11 @@ TEST_F(Labels, EveryStyle) {
 }
 
 TEST_F(Labels, FocusedLabelOfAnyStyleIsAFilledBoxWithInvertedText) {
+    guiLabel_t label{};
     for (int style = LABEL_NO_BOX; style <= LABEL_INVERTED; style++) {
         SCOPED_TRACE(style);
         LCD_Clear(0);
         GUI_RemoveAllObjects();
-        guiLabel_t label{};
         struct LabelDesc d = desc((enum LabelType)style);
         guiObject_t *obj = GUI_CreateLabelBox(&label, 10, 10, 30, 9, &d, text_cb, press_cb, "AB");
         GUI_SetSelected(obj);
