@@ -123,6 +123,18 @@ unsigned handle_modalbuttons(u32 button, unsigned flags, void *data) {
     return 0;
 }
 
+// Unlinks obj from the list at *head; the first widget of a row hands the row start on.
+bool unlink(guiObject_t **head, guiObject_t *obj) {
+    for (guiObject_t **link = head; *link; link = &(*link)->next) {
+        if (*link != obj) continue;
+        *link = obj->next;
+        if ((obj->flags & GUIFLAG_ROW_START) && obj->next && !(obj->next->flags & GUIFLAG_ROW_START))
+            obj->next->flags |= GUIFLAG_ROW_START;
+        return true;
+    }
+    return false;
+}
+
 bool in_list(guiObject_t *head, guiObject_t *obj) {
     for (guiObject_t *o = head; o; o = o->next)
         if (o == obj) return true;
@@ -180,11 +192,9 @@ void GUI_RemoveObj(guiObject_t *obj) {
     if (objTOUCHED == obj) objTOUCHED = nullptr;
     if (objSELECTED == obj) objSELECTED = nullptr;
     obj->flags &= ~GUIFLAG_IN_LIST;
-    for (guiObject_t **link = &objHEAD; *link; link = &(*link)->next) {
-        if (*link == obj) {
-            *link = obj->next;
-            break;
-        }
+    // A row widget removed on its own leaves its list's rows.
+    if (!unlink(&objHEAD, obj) && (obj->flags & GUIFLAG_IN_SCROLLABLE)) {
+        if (guiScrollable_t *parent = GUI_FindScrollableParent(obj)) unlink(&parent->head, obj);
     }
     obj->next = nullptr;
     FullRedraw = objHEAD ? REDRAW_IF_NOT_MODAL : REDRAW_EVERYTHING;

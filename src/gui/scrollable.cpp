@@ -170,6 +170,8 @@ guiObject_t *GUI_CreateScrollable(guiScrollable_t *scrollable, u16 x, u16 y, u16
                                   guiObject_t *(*getobj_cb)(int relrow, int col, void *data),
                                   int (*size_cb)(int absrow, void *data), void *data) {
     guiObject_t *obj = &scrollable->header;
+    // Built again in place: the rows of the old window go first.
+    if (scrollable->head && GUI_ObjectExists(obj)) GUI_RemoveScrollableObjs(obj);
     u16 list_width = width > SCROLLBAR_WIDTH ? (u16)(width - SCROLLBAR_WIDTH) : 0;
     obj->box = {x, y, list_width, height};
     obj->Type = Scrollable;

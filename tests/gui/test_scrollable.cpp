@@ -282,6 +282,13 @@ TEST_F(List, RemovingTheListRemovesItsRowsAndBar) {
     EXPECT_EQ(objHEAD->next, nullptr);
 }
 
+TEST_F(List, RemovingOneRowWidgetKeepsTheRows) {
+    create(10);
+    GUI_RemoveObj(&page.rows[1][0].header);
+    EXPECT_FALSE(GUI_ObjectExists(&page.rows[1][0].header));
+    EXPECT_THAT(downs(4), ElementsAre(0, 1, 11, 20)) << "row 1 keeps its other widget";
+}
+
 // Scrolled by one row with the focus on row 4: four rows of two cells, the thumb at position 3 of
 // 10, 3 * 34 / 9 = 11 pixels down the bar.
 TEST_F(List, Drawing) {
