@@ -22,6 +22,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -34,6 +35,55 @@ void tfp_printf(const char *fmt, ...)
     va_start(va, fmt);
     vprintf(fmt, va);
     va_end(va);
+}
+void tfp_sprintf(char *s, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vsprintf(s, fmt, va);
+    va_end(va);
+}
+void tfp_snprintf(char *s, int len, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vsnprintf(s, len, fmt, va);
+    va_end(va);
+}
+void tfp_fprintf(FILE *fh, const char *fmt, ...)
+{
+    va_list va;
+    va_start(va, fmt);
+    vfprintf(fh, fmt, va);
+    va_end(va);
+}
+u32 Crc(const void *buffer, u32 size)
+{
+    u32 crc = 0xFFFFFFFF;
+    for (const u8 *p = (const u8 *)buffer; size--; p++) {
+        crc ^= *p;
+        for (int i = 0; i < 8; i++)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+size_t strlcpy(char *dst, const char *src, size_t bufsize)
+{
+    size_t len = strlen(src);
+    if (bufsize) {
+        size_t n = len < bufsize - 1 ? len : bufsize - 1;
+        memcpy(dst, src, n);
+        dst[n] = '\0';
+    }
+    return len;
+}
+int fexists(const char *file)
+{
+    FILE *fh = fopen(file, "r");
+    if (!fh)
+        return 0;
+    fclose(fh);
+    return 1;
 }
 void USB_Connect()
 {
@@ -48,6 +98,28 @@ int FS_Mount(void *, const char *)
 {
     tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
     return chdir("filesystem/varo10") == 0;
+}
+static DIR *dh;
+int FS_OpenDir(const char *path)
+{
+    if (dh)
+        closedir(dh);
+    dh = opendir(path);
+    return dh != nullptr;
+}
+int FS_ReadDir(char *path)
+{
+    struct dirent *ent = dh ? readdir(dh) : nullptr;
+    if (!ent)
+        return 0;
+    strlcpy(path, ent->d_name, 13);
+    return 1;
+}
+void FS_CloseDir()
+{
+    if (dh)
+        closedir(dh);
+    dh = nullptr;
 }
 // ---- end host file system ----
 
@@ -95,12 +167,6 @@ u8 CONFIG_GetCurrentModel() { return 1; }
 int CONFIG_ReadModel(int) { return 1; }
 int CONFIG_SaveModelIfNeeded() { return 0; }
 // ---- end model file ----
-
-// ---- language ----
-void CONFIG_ReadLang(u8) {}
-const char *_tr(const char *str) { return str; }
-void CONFIG_EnableLanguage(int) {}
-// ---- end language ----
 
 // ---- display settings ----
 void CONFIG_ReadDisplay() {}
