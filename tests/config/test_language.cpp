@@ -231,3 +231,39 @@ TEST_F(Language, ReloadReplacesTheWholeTable) {
     EXPECT_STREQ(_tr("Exit"), "Sortie");
     EXPECT_STREQ(_tr("Save"), "Save");
 }
+
+// The shipped translation: it loads without a message, and every entry is found as written, so no
+// two texts collide and every format keeps its conversions. Texts marked as unchanged ("=") must
+// not pick up another text's translation through a collision.
+TEST_F(Language, ShippedGermanIsCompleteAndReachable) {
+    std::string lang = read(CORVANE_SOURCE_DIR "/filesystem/varo10/language/lang.de");
+    ASSERT_FALSE(lang.empty());
+    write("language/lang.de", lang);
+    EXPECT_EQ(console([] { CONFIG_ReadLang(1); }), "");
+    ASSERT_EQ(Transmitter.language, 1);
+
+    auto unescape = [](std::string s) {
+        char buf[300];
+        strlcpy(buf, s.c_str(), sizeof(buf));
+        fix_crlf(buf);
+        return std::string(buf);
+    };
+    std::istringstream in(lang);
+    std::string line, next;
+    int pairs = 0, same = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind(":", 0) == 0) {
+            ASSERT_TRUE(std::getline(in, next)) << line;
+            std::string en = unescape(line.substr(1)), de = unescape(next);
+            EXPECT_EQ(std::string(_tr(en.c_str())), de) << line;
+            pairs++;
+        } else if (line.rfind("=", 0) == 0) {
+            std::string en = unescape(line.substr(1));
+            EXPECT_EQ(std::string(_tr(en.c_str())), en) << line;
+            same++;
+        }
+    }
+    EXPECT_GT(pairs, 250);
+    EXPECT_LE(pairs, 429);
+    EXPECT_GT(same, 0);
+}
