@@ -118,6 +118,16 @@ void CONFIG_EnableLanguage(int state) {
     }
 }
 
+u16 CONFIG_SuspendLanguage() {
+    u16 state = lookupmap[0].pos;
+    lookupmap[0].pos = END_MARK;
+    return state;
+}
+
+void CONFIG_RestoreLanguage(u16 state) {
+    lookupmap[0].pos = state;
+}
+
 void CONFIG_ReadLang(u8 idx) {
     lookupmap[0].pos = END_MARK;
     disable = END_MARK;

@@ -176,6 +176,24 @@ TEST_F(Language, SwitchOffAndOnKeepsTable) {
     EXPECT_EQ(_tr(s), s) << "English stays English";
 }
 
+TEST_F(Language, SuspendAndRestoreNest) {
+    load(":Save\nSpeichern\n");
+    const char *s = "Save";
+    u16 outer = CONFIG_SuspendLanguage();
+    EXPECT_EQ(_tr(s), s);
+    u16 inner = CONFIG_SuspendLanguage();
+    CONFIG_RestoreLanguage(inner);
+    EXPECT_EQ(_tr(s), s) << "the inner restore keeps the outer suspension";
+    CONFIG_RestoreLanguage(outer);
+    EXPECT_STREQ(_tr(s), "Speichern");
+    // A file read while a writer has translation off leaves it off for the writer.
+    CONFIG_EnableLanguage(0);
+    CONFIG_RestoreLanguage(CONFIG_SuspendLanguage());
+    EXPECT_EQ(_tr(s), s);
+    CONFIG_EnableLanguage(1);
+    EXPECT_STREQ(_tr(s), "Speichern");
+}
+
 TEST_F(Language, PicksTheNthLangFile) {
     write("language/readme.txt", "x\n:Save\nnot a language\n");
     write("language/LANG.aa", "Aa\n:Save\nAA\n");
