@@ -30,6 +30,7 @@ void medium_priority_cb();
 void TOUCH_Handler();
 
 // Formatted printer (target/common/filesystems/printf.cpp).
+// tfp_format emits at most buffer_len - 1 characters; a buffer_len of 0 means no limit.
 typedef void (*putcf)(void *p, char c);
 void tfp_format(void *putp, putcf putf, int buffer_len, const char *fmt, va_list va);
 void tfp_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -22,106 +22,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstring>
-
-// ---- printf / misc ----
-char tempstring[400];
-void tfp_printf(const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vprintf(fmt, va);
-    va_end(va);
-}
-void tfp_sprintf(char *s, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vsprintf(s, fmt, va);
-    va_end(va);
-}
-void tfp_snprintf(char *s, int len, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vsnprintf(s, len, fmt, va);
-    va_end(va);
-}
-void tfp_fprintf(FILE *fh, const char *fmt, ...)
-{
-    va_list va;
-    va_start(va, fmt);
-    vfprintf(fh, fmt, va);
-    va_end(va);
-}
-u32 Crc(const void *buffer, u32 size)
-{
-    u32 crc = 0xFFFFFFFF;
-    for (const u8 *p = (const u8 *)buffer; size--; p++) {
-        crc ^= *p;
-        for (int i = 0; i < 8; i++)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-size_t strlcpy(char *dst, const char *src, size_t bufsize)
-{
-    size_t len = strlen(src);
-    if (bufsize) {
-        size_t n = len < bufsize - 1 ? len : bufsize - 1;
-        memcpy(dst, src, n);
-        dst[n] = '\0';
-    }
-    return len;
-}
-int fexists(const char *file)
-{
-    FILE *fh = fopen(file, "r");
-    if (!fh)
-        return 0;
-    fclose(fh);
-    return 1;
-}
-void USB_Connect()
-{
-    while (!PWR_CheckPowerSwitch())
-        CLOCK_Spin();
-    PWR_Shutdown();
-}
-// ---- end printf / misc ----
-
-// ---- host file system ----
-int FS_Mount(void *, const char *)
-{
-    tfp_printf("Changing directory to: '%s'\n", "filesystem/varo10");
-    return chdir("filesystem/varo10") == 0;
-}
-static DIR *dh;
-int FS_OpenDir(const char *path)
-{
-    if (dh)
-        closedir(dh);
-    dh = opendir(path);
-    return dh != nullptr;
-}
-int FS_ReadDir(char *path)
-{
-    struct dirent *ent = dh ? readdir(dh) : nullptr;
-    if (!ent)
-        return 0;
-    strlcpy(path, ent->d_name, 13);
-    return 1;
-}
-void FS_CloseDir()
-{
-    if (dh)
-        closedir(dh);
-    dh = nullptr;
-}
-// ---- end host file system ----
 
 // ---- sound ----
 void SOUND_Init() {}
@@ -219,7 +120,3 @@ u8 BATTERY_Check() { return 0; }
 void AUTODIMMER_Init() {}
 void AUTODIMMER_Update() {}
 // ---- end autodimmer ----
-
-// ---- radio stubs ----
-void SPI_ProtoInit() {}
-// ---- end radio stubs ----

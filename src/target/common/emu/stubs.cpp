@@ -53,4 +53,5 @@ void CHAN_Init() {}
 void SPIFlash_Init() {}
 void SPI_FlashBlockWriteEnable(unsigned enable) { (void)enable; }
 void SPITouch_Init() {}
+void SPI_ProtoInit() {}
 void init_err_handler() {}

@@ -131,7 +131,7 @@ void load_script(const char *path)
         Event ev{t, Cmd::Press};
         const std::string &c = w[0];
         if (c == "wait") {
-            u32 ms;
+            u32 ms = 0;
             if (w.size() != 2 || !parse_ms(w[1], ms))
                 bad("wait takes a number of milliseconds");
             t += ms;
