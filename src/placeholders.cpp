@@ -245,6 +245,8 @@ static const char *stand_in_dsm_opts[] = {
 static const char *stand_in_afhds2a_opts[] = {
     "Outputs", "PWM/IBUS", "PPM/IBUS", "PWM/SBUS", "PPM/SBUS", nullptr, "Servo Hz", "50", "400", "5", nullptr,
     "RX ID", "-32768", "32767", "1", nullptr, "RX ID2", "-32768", "32767", "1", nullptr, nullptr};
+static const char *stand_in_hubsan_opts[] = {"Format", "H107", "H301", "H501", nullptr, "vTX MHz", "5645", "5945", "5",
+                                             nullptr, "Telemetry", "On", "Off", nullptr, nullptr};
 static const char *stand_in_ppm_opts[] = {
     "Center PW", "1000", "1800", "3276810", nullptr, "Delta PW", "100", "700", "3276810", nullptr,
     "Notch PW", "100", "500", "3276810", nullptr, "Frame Size", "10000", "30000", "32768100", nullptr, nullptr};
@@ -263,6 +265,10 @@ const char **PROTOCOL_GetOptions()
         return stand_in_dsm_opts;
     case PROTOCOL_AFHDS2A:
         return stand_in_afhds2a_opts;
+    case PROTOCOL_HUBSAN:
+        if (Model.proto_opts[1] == 0)
+            Model.proto_opts[1] = 5885;
+        return stand_in_hubsan_opts;
     case PROTOCOL_PPM:
         if (Model.proto_opts[0] == 0) {
             Model.proto_opts[0] = 1100;
