@@ -22,6 +22,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -210,6 +211,15 @@ void elem_set(struct elem *e, int x, int y, int type) {
     e->blob[0] = w & 0xFF;
     e->blob[1] = (w >> 8) & 0xFF;
     e->blob[2] = (w >> 16) & 0xFF;
+}
+
+// Copies a name cut to its field. The reader trims what it reads, so a cut that ends in a space
+// must not keep it: the name would not read back as it was saved.
+void copy_name(char *dst, const char *src, size_t size) {
+    strlcpy(dst, src, size);
+    size_t n = strlen(dst);
+    while (n && isspace((unsigned char)dst[n - 1]))
+        dst[--n] = '\0';
 }
 
 // Mixer reading state: the mixer the keys of the current [mixer] section go to.
@@ -614,7 +624,13 @@ int read_ppmin(const char *section, const char *name, const char *value) {
                 Model.num_ppmin = (Model.num_ppmin & 0x3F) | (i << 6);
         return 1;
     }
-    if (assign_int(section, &Model, _secppm, name, value)) return 1;
+    if (assign_int(section, &Model, _secppm, name, value)) {
+        // Within the editor's ranges: a 0 would not even survive a save, since the writer leaves
+        // 0 out and reading starts from the defaults.
+        Model.ppmin_centerpw = (u16)clamp(Model.ppmin_centerpw, 1000, 1800);
+        Model.ppmin_deltapw = (u16)clamp(Model.ppmin_deltapw, 100, 700);
+        return 1;
+    }
     if (has_prefix(name, "map")) {
         int n = atoi(name + 3);
         if (n < 1 || n > NUM_PPM_CHANNELS) return 1;
@@ -749,7 +765,7 @@ namespace {
 int ini_handler_impl(const char *section, const char *name, const char *value) {
     if (section[0] == '\0') {
         if (strcasecmp(name, "name") == 0) {
-            strlcpy(Model.name, value, 23);
+            copy_name(Model.name, value, 23);
             return 1;
         }
         if (strcasecmp(name, "template") == 0) return 1;
@@ -832,7 +848,7 @@ int ini_handler_impl(const char *section, const char *name, const char *value) {
             if (strcasecmp(name, "template") == 0)
                 return read_template(section, &Model.templates[NUM_OUT_CHANNELS + n - 1], value);
             if (strcasecmp(name, "name") == 0) {
-                strlcpy(Model.virtname[n - 1], value, VIRTNAME_LEN);
+                copy_name(Model.virtname[n - 1], value, VIRTNAME_LEN);
                 return 1;
             }
             tfp_printf("%s: Unknown key: %s\n", section, name);
@@ -1378,7 +1394,9 @@ void CONFIG_ParseIconName(char *name, const char *value) {
         name[0] = '\0';
         return;
     }
-    tfp_snprintf(name, sizeof(Model.icon), "modelico/%s", value);
+    char icon[sizeof(Model.icon)];
+    tfp_snprintf(icon, sizeof(icon), "modelico/%s", value);
+    copy_name(name, icon, sizeof(icon));
 }
 
 enum ModelType CONFIG_ParseModelType(const char *value) {

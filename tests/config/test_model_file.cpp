@@ -609,6 +609,11 @@ TEST_F(ModelFile, NumbersForFixedTablesAreKeptInRange) {
     load("[radio]\nnum_channels=0\n[ppm-in]\nnum_channels=-3\n");
     EXPECT_EQ(Model.num_channels, 1);
     EXPECT_EQ(Model.num_ppmin & 0x3F, 0);
+    // Pulse widths stay where the editor keeps them, so that a save writes them back.
+    load("[ppm-in]\nmode=stick\ncenterpw=x\ndeltapw=5000\n");
+    EXPECT_EQ(Model.ppmin_centerpw, 1000);
+    EXPECT_EQ(Model.ppmin_deltapw, 700);
+    EXPECT_THAT(save(), HasSubstr("centerpw=1000\ndeltapw=700\n"));
 
     // Protocol options with a number range stay inside it.
     load("[radio]\nprotocol=AFHDS-2A\n[protocol_opts]\nServo Hz=1000\nRX ID=-40000\nOutputs=PPM/SBUS\n");
@@ -883,6 +888,11 @@ TEST_F(ModelFile, NamesAreCutToTheirFields) {
     load("name=A name that is far too long for it\n[virtchan1]\nname=LongVirtualName\n");
     EXPECT_STREQ(Model.name, "A name that is far too");
     EXPECT_STREQ(Model.virtname[0], "LongVirtu");
+    // A cut that ends in a space drops it, as reading the saved name back would.
+    load("name=A name that is far to long\nicon=a picture lon x.bmp\n[virtchan2]\nname=Mix1 GPS Time\n");
+    EXPECT_STREQ(Model.name, "A name that is far to");
+    EXPECT_STREQ(Model.icon, "modelico/a picture lon");
+    EXPECT_STREQ(Model.virtname[1], "Mix1 GPS");
     // A record edited without terminators still writes terminated names.
     memset(Model.name, 'x', sizeof(Model.name));
     memset(Model.virtname[1], 'y', VIRTNAME_LEN);
