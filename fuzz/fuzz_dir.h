@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -12,7 +13,8 @@ namespace fuzz {
 inline char scratch[] = "/tmp/corvane-fuzz-XXXXXX";
 
 inline void leave_scratch_dir() {
-    for (const char *name : {"test.ini", "tx.ini", "tx.ini.tmp", "hardware.ini"})
+    for (const char *name : {"test.ini", "tx.ini", "tx.ini.tmp", "hardware.ini", "f.bmp", "media/f.fon",
+                             "media/config.ini", "media"})
         remove(name);
     if (chdir("/") == 0) rmdir(scratch);
 }

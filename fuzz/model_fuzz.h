@@ -34,6 +34,8 @@ inline void enter_model_dirs() {
     // As the shipped hardware file sets it: the CYRF6936 has a power amplifier.
     memset(&Transmitter, 0, sizeof(Transmitter));
     Transmitter.module_poweramp = 1;
+    for (int m = CYRF6936; m <= NRF24L01; m++)
+        Transmitter.module_enable[m].port = 0xAAAAAAAA;
 }
 
 inline std::string read_all(const char *path) {

@@ -5,3 +5,5 @@
 
 void AUTODIMMER_Init();
 void AUTODIMMER_Update();
+// Any button press restores the backlight.
+void AUTODIMMER_Check();

@@ -112,8 +112,8 @@ int main(int argc, char **argv)
     CONFIG_ReadLang(Transmitter.language);
     BACKLIGHT_Brightness(Transmitter.backlight);
     LCD_Contrast(Transmitter.contrast);
-    LCD_SetFont(DISPLAY_DefaultFont());
-    LCD_SetFontColor(DISPLAY_DefaultFontColor());
+    LCD_SetFont(Display.font[0].font);
+    LCD_SetFontColor(Display.font[0].font_color);
     MUSIC_Play(MUSIC_STARTUP);
     GUI_HandleButtons(1);
     MIXER_Init();

@@ -42,5 +42,8 @@ s8 *MIXER_GetTrim(unsigned i);
 s32 MIXER_GetTrimValue(int i);
 unsigned MIXER_SourceHasTrim(unsigned src);
 struct Trim *MIXER_GetAllTrims();
-// (Re)registers the trim-button handler for the buttons the model's trims use.
+// (Re)registers the trim-button handler for the buttons the current model's trims use; call
+// after a model or template is loaded and after the trims are edited.
 void MIXER_RegisterTrimButtons();
+// The trim-button handler; the main page also hands it the buttons it does not use itself.
+unsigned MIXER_UpdateTrim(u32 buttons, unsigned flags, void *data);

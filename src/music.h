@@ -25,4 +25,11 @@ enum Music {
     MUSIC_TELEMALARM6,
 };
 
+// Plays the tune of `music` from "media/sound.ini", read afresh every time.
 void MUSIC_Play(enum Music music);
+// Plays `count` beeps (at most 50) of `note`, each `duration` ms long and followed by
+// `interval` ms of rest.
+void MUSIC_Beep(const char *note, u16 duration, u16 interval, u8 count);
+// The note feeder of the sound device: prepares the next tone and returns its length in ms,
+// or 0 when the tune is over.
+u16 next_note_cb();

@@ -92,9 +92,10 @@ int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low);
 int SPI_ProtoGetPinConfig(int module, int state);
 u8 PROTOSPI_xfer(u8 byte);
 u8 PROTOSPI_read3wire();
-// Chip-select of a radio module's enable pin; the bus log frames transfers by these.
-void PROTOSPI_pin_set(struct mcu_pin pin);
-void PROTOSPI_pin_clear(struct mcu_pin pin);
+// Chip select of radio module `module` (enum TxModule), raised (set) or lowered (clear) on
+// `pin`: its own enable pin, or the multi-module switch's. The bus log frames transfers by these.
+void PROTOSPI_pin_set(int module, struct mcu_pin pin);
+void PROTOSPI_pin_clear(int module, struct mcu_pin pin);
 int A7105_Reset();
 int CC2500_Reset();
 int CYRF_Reset();

@@ -15,7 +15,7 @@
 #include "mixer.h"
 #include "mixer_standard.h"
 #include "pages/pages.h"
-#include "protocol/interface.h"
+#include "protocol/protocol.h"
 #include "remap_channels.h"
 #include "telemetry.h"
 #include "timer.h"
@@ -128,6 +128,8 @@ constexpr const char *SAFETY_VAL[] = {"none", "min", "zero", "max"};
 constexpr const char *DATALOG_RATE_VAL[] = {"1 sec", "5 sec", "10 sec", "30 sec", "60 sec"};
 constexpr const char *ELEM_NAMES[] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
                                       "H-trim",    "Model",   "Battery", "TxPower"};
+// The channel order of files that ask for "automap": elevator, aileron, throttle, rudder, gear.
+constexpr u8 FILE_CHANNEL_ORDER[5] = {INP_ELEVATOR, INP_AILERON, INP_THROTTLE, INP_RUDDER, INP_GEAR1};
 constexpr const char *tx_stick_names[] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
 
 template <size_t N> constexpr int words(const char *const (&)[N]) {
@@ -364,52 +366,16 @@ int assign_int(const char *section, void *record, const struct_map (&map)[N], co
     return 0;
 }
 
-// A protocol option table: for each option its name, its values (names, or "min", "max" and an
-// optional step), a null; a further null ends it.
-struct ProtoOption {
-    const char *name;
-    const char *const *values;
-    int num_values;
-    bool numeric;
-    s32 min, max;
-};
-
-// The n-th option of a table, or false past its end.
-bool get_option(const char *const *opts, int n, ProtoOption *opt) {
-    if (!opts) return false;
-    for (int i = 0;; i++) {
-        if (!*opts) return false;
-        const char *name = *opts++;
-        const char *const *values = opts;
-        int num = 0;
-        while (*opts) {
-            opts++;
-            num++;
-        }
-        opts++;
-        if (i == n) {
-            opt->name = name;
-            opt->values = values;
-            opt->num_values = num;
-            s32 a = num >= 2 ? exact_atoi(values[0]) : 0;
-            s32 b = num >= 2 ? exact_atoi(values[1]) : 0;
-            opt->numeric = (num == 2 || (num == 3 && exact_atoi(values[2]) != 0)) && (a || b);
-            opt->min = a < b ? a : b;
-            opt->max = a < b ? b : a;
-            return true;
-        }
-    }
-}
-
 int read_proto_opt(const char *name, const char *value) {
     const char *const *opts = PROTOCOL_GetOptions();
     if (!opts) return 1;
-    ProtoOption opt;
-    for (int n = 0; n < NUM_PROTO_OPTS && get_option(opts, n, &opt); n++) {
+    struct ProtoOption opt;
+    for (int n = 0; n < NUM_PROTO_OPTS && PROTOCOL_GetOption(opts, n, &opt); n++) {
         if (mapstrcasecmp(name, opt.name) != 0) continue;
         if (opt.numeric) {
             // The protocols index their own tables with some options: keep them in range.
-            Model.proto_opts[n] = (s16)clamp(read_number(value), opt.min, opt.max);
+            Model.proto_opts[n] = (s16)clamp(read_number(value), opt.min < opt.max ? opt.min : opt.max,
+                                             opt.min < opt.max ? opt.max : opt.min);
             return 1;
         }
         for (int v = 0; v < opt.num_values; v++) {
@@ -1076,10 +1042,10 @@ void write_model(FILE *fh) {
     tfp_fprintf(fh, "\n");
 
     const char *const *opts = PROTOCOL_GetOptions();
-    ProtoOption opt;
+    struct ProtoOption opt;
     if (opts && *opts) {
         tfp_fprintf(fh, "[%s]\n", "protocol_opts");
-        for (int n = 0; n < NUM_PROTO_OPTS && get_option(opts, n, &opt); n++) {
+        for (int n = 0; n < NUM_PROTO_OPTS && PROTOCOL_GetOption(opts, n, &opt); n++) {
             s16 v = Model.proto_opts[n];
             if (opt.numeric)
                 tfp_fprintf(fh, "%s=%d\n", opt.name, v);
@@ -1250,7 +1216,7 @@ u8 CONFIG_ReadModel(u8 model_num) {
     if (elem_free(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(nullptr, 0);
-    if (auto_map) RemapChannelsForProtocol(EATRG);
+    if (auto_map) RemapChannelsForProtocol(FILE_CHANNEL_ORDER);
     TIMER_Init();
     MIXER_RegisterTrimButtons();
     crc32 = Crc(&Model, sizeof(Model));
@@ -1330,7 +1296,7 @@ u8 CONFIG_ReadTemplate(const char *filename) {
         tfp_printf("Failed to parse Model file: %s\n", file);
         return 0;
     }
-    if (auto_map) RemapChannelsForProtocol(EATRG);
+    if (auto_map) RemapChannelsForProtocol(FILE_CHANNEL_ORDER);
     MIXER_RegisterTrimButtons();
     STDMIXER_Preset();
     if (Model.mixer_mode == MIXER_STANDARD) STDMIXER_SetChannelOrderByProtocol();

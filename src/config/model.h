@@ -26,13 +26,16 @@
 // Defined with the protocol table; opaque here so that the record does not depend on it.
 enum Protocols : int;
 
-enum ModelType {
+// The enumerations stored in the record have a fixed underlying type: a record read from a
+// file (or changed by a page) may hold any number there, and reading a value outside an
+// enumeration without one is undefined.
+enum ModelType : int {
     MODELTYPE_HELI = 0,
     MODELTYPE_PLANE = 1,
     MODELTYPE_MULTI = 2,
 };
 
-enum TxPower {
+enum TxPower : int {
     TXPOWER_100uW = 0,
     TXPOWER_300uW,
     TXPOWER_1mW,
@@ -44,12 +47,12 @@ enum TxPower {
     TXPOWER_LAST,
 };
 
-typedef enum {
+typedef enum : int {
     MIXER_ADVANCED = 1,
     MIXER_STANDARD = 2,
 } MixerMode;
 
-enum SwashType {
+enum SwashType : int {
     SWASH_TYPE_NONE = 0,
     SWASH_TYPE_120,
     SWASH_TYPE_120X,
@@ -91,7 +94,7 @@ enum LimitFlags {
     CH_FAILSAFE_EN = 2,
 };
 
-enum LimitMask {
+enum LimitMask : int {
     APPLY_REVERSE = 1,
     APPLY_LIMITS = 2,
     APPLY_SAFETY = 4,
@@ -101,7 +104,7 @@ enum LimitMask {
     APPLY_ALL = 255,
 };
 
-enum TemplateType {
+enum TemplateType : int {
     MIXERTEMPLATE_NONE = 0,
     MIXERTEMPLATE_SIMPLE,
     MIXERTEMPLATE_EXPO_DR,
@@ -118,7 +121,7 @@ enum PPMInMode {
     PPM_IN_SOURCE = 3,
 };
 
-enum TimerType {
+enum TimerType : int {
     TIMER_STOPWATCH = 0,
     TIMER_STOPWATCH_PROP,
     TIMER_COUNTDOWN,
@@ -232,8 +235,11 @@ struct Model {
 
 extern struct Model Model;
 
-static_assert(sizeof(enum ModelType) == 4 && sizeof(MixerMode) == 4 && sizeof(enum TimerType) == 4,
+static_assert(sizeof(enum ModelType) == 4 && sizeof(enum Protocols) == 4 && sizeof(enum TxPower) == 4 &&
+                  sizeof(enum SwashType) == 4 && sizeof(MixerMode) == 4 && sizeof(enum TimerType) == 4,
               "enumerations in the model record are 32-bit words");
+static_assert(sizeof(Model.safety) == NUM_SOURCES + 1, "one safety entry per source and Auto");
+static_assert(NUM_DATALOG_BYTES * 8 >= 116, "one bit per data-log item");
 
 // Helpers on the packed fields.
 static inline int CURVE_TYPE(const struct Curve *c) { return c->type & 0x7F; }

@@ -3,7 +3,8 @@
 
 #include "common.h"
 
-enum Mode {
+// Read from tx.ini without a range check, so every int must be a valid value.
+enum Mode : int {
     MODE_1 = 1,
     MODE_2 = 2,
     MODE_3 = 3,
@@ -86,6 +87,10 @@ struct Transmitter {
 extern struct Transmitter Transmitter;
 
 void CONFIG_LoadTx();
-void CONFIG_WriteTx();
+// Writes tx.ini; returns 1 on success, 0 (with a console message, the old file kept) on failure.
+int CONFIG_WriteTx();
+// Writes tx.ini only when the record changed since it was last loaded or written.
 void CONFIG_SaveTxIfNeeded();
-void CONFIG_LoadHardware();
+// Reads hardware.ini over the module defaults; returns the reader's result (0, the first bad
+// line, or -1 when the file is missing), which start-up ignores.
+int CONFIG_LoadHardware();

@@ -10,3 +10,11 @@ const char *PAGE_GetName(int i);
 int PAGE_GetNumPages();
 // The untranslated name of what a main-page box shows.
 const char *GetBoxSourceReal(char *str, int src);
+
+// System dialogs over any page.
+int PAGE_DialogVisible();
+void PAGE_ShowSafetyDialog();
+void PAGE_ShowBindingDialog(u8 update);
+void PAGE_CloseBindingDialog();
+void PAGE_ShowModuleDialog(const char **missing);
+void PAGE_ShowTelemetryAlarm();

@@ -5,7 +5,7 @@
 #include "config/language.h"
 #include "config/model.h"
 #include "config/tx.h"
-#include "protocol/interface.h"
+#include "protocol/protocol.h"
 
 #include <gmock/gmock.h>
 
@@ -22,6 +22,8 @@ class ModelFile : public ConfigDir {
         ConfigDir::SetUp();
         memset(&Transmitter, 0, sizeof(Transmitter));
         Transmitter.module_poweramp = 0x0F; // every module keeps the model's power
+        for (int m = CYRF6936; m <= NRF24L01; m++)
+            Transmitter.module_enable[m].port = 0xAAAAAAAA;
         std::filesystem::create_directories("models");
         write("layout/default.ini", ""); // models without elements read it
     }
@@ -46,6 +48,12 @@ class ModelFile : public ConfigDir {
         while (n < NUM_MIXERS && Model.mixers[n].src)
             n++;
         return n;
+    }
+    // The k-th mixer of destination `dest`, in list order.
+    static const struct Mixer *mixer_of(int dest, int k) {
+        for (int i = 0; i < NUM_MIXERS && Model.mixers[i].src; i++)
+            if (Model.mixers[i].dest == dest && k-- == 0) return &Model.mixers[i];
+        return nullptr;
     }
     static int elem_x(int i) {
         return Model.pagecfg2.elem[i].blob[0] | ((Model.pagecfg2.elem[i].blob[1] & 1) << 8);
@@ -245,9 +253,8 @@ TEST_F(ModelFile, EveryKeyReadsIntoItsField) {
     EXPECT_EQ(Model.templates[12], MIXERTEMPLATE_COMPLEX);
 
     ASSERT_EQ(num_mixers(), 6);
-    const struct Mixer &m = Model.mixers[0];
+    const struct Mixer &m = *mixer_of(0, 0);
     EXPECT_EQ(m.src, 2);
-    EXPECT_EQ(m.dest, 0);
     EXPECT_EQ(m.sw, 10);
     EXPECT_EQ(m.scalar, 80);
     EXPECT_EQ(m.offset, -5);
@@ -256,15 +263,17 @@ TEST_F(ModelFile, EveryKeyReadsIntoItsField) {
     EXPECT_EQ(CURVE_TYPE(&m.curve), CURVE_EXPO);
     EXPECT_EQ(m.curve.points[0], 20);
     EXPECT_EQ(m.curve.points[1], -30);
-    EXPECT_EQ(Model.mixers[1].src, 0x82);
-    EXPECT_EQ(Model.mixers[1].curve.type, 0x80u | CURVE_9POINT);
-    EXPECT_EQ(Model.mixers[1].curve.points[8], 100);
-    EXPECT_EQ(Model.mixers[1].scalar, 100) << "defaults of a mixer";
-    EXPECT_EQ(MIXER_APPLY_TRIM(&Model.mixers[1]), 1);
-    EXPECT_EQ(MIXER_MUX(&Model.mixers[4]), MUX_MAX);
-    EXPECT_EQ(Model.mixers[4].src, 33);
-    EXPECT_EQ(Model.mixers[5].dest, 12);
-    EXPECT_EQ(MIXER_MUX(&Model.mixers[5]), MUX_MULTIPLY);
+    const struct Mixer &m2 = *mixer_of(0, 1);
+    EXPECT_EQ(m2.src, 0x82);
+    EXPECT_EQ(m2.curve.type, 0x80u | CURVE_9POINT);
+    EXPECT_EQ(m2.curve.points[8], 100);
+    EXPECT_EQ(m2.scalar, 100) << "defaults of a mixer";
+    EXPECT_EQ(MIXER_APPLY_TRIM(&m2), 1);
+    ASSERT_NE(mixer_of(2, 1), nullptr);
+    EXPECT_EQ(MIXER_MUX(mixer_of(2, 1)), MUX_MAX);
+    EXPECT_EQ(mixer_of(2, 1)->src, 33);
+    ASSERT_NE(mixer_of(12, 0), nullptr);
+    EXPECT_EQ(MIXER_MUX(mixer_of(12, 0)), MUX_MULTIPLY);
     EXPECT_STREQ(Model.virtname[0], "Mix1");
     EXPECT_STREQ(Model.virtname[1], "NoMix");
 

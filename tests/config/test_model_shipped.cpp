@@ -4,7 +4,7 @@
 
 #include "config/model.h"
 #include "config/tx.h"
-#include "protocol/interface.h"
+#include "protocol/protocol.h"
 
 #include <map>
 #include <string>
@@ -30,6 +30,8 @@ class ModelFileShipped : public ConfigDir {
         // As the shipped hardware file sets it up: only the CYRF6936 has a power amplifier.
         memset(&Transmitter, 0, sizeof(Transmitter));
         Transmitter.module_poweramp = 1;
+        for (int m = CYRF6936; m <= NRF24L01; m++)
+            Transmitter.module_enable[m].port = 0xAAAAAAAA;
         for (const char *folder : {"models", "template", "layout"})
             fs::copy(SHIPPED / folder, folder, fs::copy_options::recursive);
     }

@@ -85,6 +85,12 @@ TEST_F(Keys, ShiftedLettersAreTrimButtons)
     EMU_KeyEvent(false, 'Q', 'q', true);
     EXPECT_EQ(ScanButtons(), 0u);
 
+    // Shift let go before the letter: the trim button still comes up.
+    EMU_KeyEvent(true, 'Q', 'q', true);
+    EMU_KeyEvent(false, 'q', 'q', false);
+    EXPECT_EQ(ScanButtons(), 0u);
+    EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), -10000);
+
     tap('q');
     EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), -8000);
     EXPECT_EQ(ScanButtons(), 0u);

@@ -18,8 +18,26 @@ s32 two_pos(int count, int position) { return (count % 2) == position ? FULL : -
 s32 three_pos(int count, int position) { return (count % 3) == position ? FULL : -FULL; }
 } // namespace
 
+namespace {
+// Inputs held at a reading by EMU_HoldInput, one bit per input.
+u32 held;
+s32 held_value[INP_LAST];
+} // namespace
+
+void EMU_HoldInput(int channel, s32 value)
+{
+    if (channel <= INP_NONE || channel >= INP_LAST)
+        return;
+    held |= 1u << channel;
+    held_value[channel] = value;
+}
+
+void EMU_ReleaseInputs() { held = 0; }
+
 s32 CHAN_ReadInput(int channel)
 {
+    if (channel > INP_NONE && channel < INP_LAST && (held & (1u << channel)))
+        return held_value[channel];
     switch (channel) {
     case INP_AILERON: return analog(gui.aileron);
     case INP_ELEVATOR: return analog(gui.elevator);

@@ -3,6 +3,9 @@
 
 #include "common.h"
 
+// The window's panel fields; only the window host looks inside them.
+class Fl_Output;
+
 #define LCD_WIDTH 128
 #define LCD_HEIGHT 64
 #define LCD_SCALE 2
@@ -20,6 +23,8 @@ struct Gui {
     int rud_dr, ail_dr, ele_dr, gear;
     int mix, fmod;
     u8 powerdown;
+    Fl_Output *raw[20];   // input panel, inputs 1..20
+    Fl_Output *final[12]; // channel panel, channels 1..12
     u8 image[LCD_WIDTH * LCD_HEIGHT * 3];
     u8 scaled_img[LCD_WIDTH * LCD_SCALE * LCD_HEIGHT * LCD_SCALE * 3];
     u8 init;

@@ -27,6 +27,12 @@ int find_button(int code, bool shift)
     return BUT_NONE;
 }
 
+int lookup(int text, int key, bool shift)
+{
+    int button = text ? find_button(text, shift) : BUT_NONE;
+    return button != BUT_NONE ? button : find_button(key, shift);
+}
+
 void step(int &pos, int delta)
 {
     pos += delta;
@@ -66,9 +72,10 @@ void move_control(int key)
 
 void EMU_KeyEvent(bool press, int text, int key, bool shift)
 {
-    int button = text ? find_button(text, shift) : BUT_NONE;
-    if (button == BUT_NONE)
-        button = find_button(key, shift);
+    int button = lookup(text, key, shift);
+    // Shift may come up before the letter: the trim button it pressed must still let go.
+    if (button == BUT_NONE && !press)
+        button = lookup(text, key, true);
     if (button != BUT_NONE) {
         if (press)
             gui.buttons |= CHAN_ButtonMask(button);

@@ -44,10 +44,13 @@ void LCD_DrawPixel(unsigned color)
 {
     if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT)
         store(gui.x, gui.y, color);
-    gui.x++;
-    if (gui.x > gui.xend) {
+    // Compare before stepping: at column 0xFFFF (a negative coordinate) the 16-bit position
+    // would wrap to 0 and carry on across the display instead of starting the next row.
+    if (gui.x >= gui.xend) {
         gui.x = gui.xstart;
         gui.y += gui.dir;
+    } else {
+        gui.x++;
     }
 }
 

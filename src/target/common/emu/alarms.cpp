@@ -12,9 +12,12 @@ constexpr u32 PERIOD[LAST_PRIORITY] = {5, 100};
 volatile u32 msec_cbtime[3];
 volatile u8 timer_enable;
 u16 (*volatile timer_callback)(void);
+volatile u32 runs[3];
 
 bool due(u32 now, u32 deadline) { return (s32)(now - deadline) >= 0; }
 } // namespace
+
+void (*emu_proto_timer_hook)(u16 delay);
 
 void CLOCK_SetMsecCallback(int cb, u32 msec)
 {
@@ -35,20 +38,27 @@ void CLOCK_StopTimer() { timer_enable &= ~(1 << PROTO_TIMER); }
 
 void CLOCK_StartWatchdog() {}
 
+u32 EMU_AlarmRuns(int timer) { return runs[timer]; }
+
 void ALARMhandler()
 {
     if (timer_callback && (timer_enable & (1 << PROTO_TIMER)) && due(CLOCK_getms(), msec_cbtime[PROTO_TIMER])) {
         u16 next = timer_callback();
+        if (emu_proto_timer_hook)
+            emu_proto_timer_hook(next);
+        runs[PROTO_TIMER]++;
         if (next)
             msec_cbtime[PROTO_TIMER] += next;
     }
     if ((timer_enable & (1 << MEDIUM_PRIORITY)) && due(CLOCK_getms(), msec_cbtime[MEDIUM_PRIORITY])) {
         medium_priority_cb();
+        runs[MEDIUM_PRIORITY]++;
         priority_ready |= 1 << MEDIUM_PRIORITY;
         msec_cbtime[MEDIUM_PRIORITY] += PERIOD[MEDIUM_PRIORITY];
     }
     if ((timer_enable & (1 << LOW_PRIORITY)) && due(CLOCK_getms(), msec_cbtime[LOW_PRIORITY])) {
         priority_ready |= 1 << LOW_PRIORITY;
+        runs[LOW_PRIORITY]++;
         msec_cbtime[LOW_PRIORITY] += PERIOD[LOW_PRIORITY];
     }
 }

@@ -24,5 +24,72 @@ enum EmuKey {
     EMU_KEY_RIGHT = 0xff53,
     EMU_KEY_DOWN = 0xff54,
 };
+// Hold input `channel` (1..20) at any reading, whatever the keys do (the keys move sticks in
+// steps of 2000 only); EMU_ReleaseInputs gives every input back to the keys. For tests.
+void EMU_HoldInput(int channel, s32 value);
+void EMU_ReleaseInputs();
+
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
+
+// The transceiver bus (radio.cpp). The stub echoes every byte and its chips always answer
+// their reset; a host may install hooks that see every chip select and byte, answer in place
+// of the echo and decide the reset answers (the sim host records and models chips with them).
+struct EmuSpiHooks {
+    void (*select)(int module, bool selected);
+    u8 (*xfer)(int module, u8 out);  // the byte clocked in
+    u8 (*read3wire)(int module);     // the byte read on the data line
+    int (*reset)(int module);        // 1 when the chip answers its reset
+};
+void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
+
+// Called after every run of the protocol callback with the delay it returned (alarms.cpp).
+extern void (*emu_proto_timer_hook)(u16 delay);
+
+// How often each of the tick's timers has run (index: MEDIUM_PRIORITY, LOW_PRIORITY, then the
+// protocol timer), for the tick statistics of the window host.
+u32 EMU_AlarmRuns(int timer);
+
+// The window host's tick thread (ticker.cpp). The main thread holds the firmware lock while it
+// runs firmware code; the tick thread takes it for each whole tick, so a tick never overlaps
+// main-thread code. Only the main thread calls these, except the statistics.
+//
+// Start calling `tick` every millisecond, the first time `first_ms` from now; the calling thread
+// holds the lock from here on. False if the thread could not be started.
+bool EMU_StartTicker(u32 first_ms, void (*tick)());
+// Take the lock back before running firmware code (nothing if held already).
+void EMU_HoldTicks();
+// Let ticks run while the main thread waits; returns whether it held the lock.
+bool EMU_ReleaseTicks();
+// The main thread holds the lock now.
+bool EMU_HoldingTicks();
+// One turn of a busy wait: let one tick run (or wait at most 2 ms), then hold again.
+void EMU_TickerSpin();
+
+// Runs firmware code from a window callback: holds the ticks off for the scope.
+struct EmuTicksHeld {
+    bool taken;
+    EmuTicksHeld() : taken(!EMU_HoldingTicks()) { EMU_HoldTicks(); }
+    ~EmuTicksHeld() {
+        if (taken) EMU_ReleaseTicks();
+    }
+    EmuTicksHeld(const EmuTicksHeld &) = delete;
+    EmuTicksHeld &operator=(const EmuTicksHeld &) = delete;
+};
+// A wait in the middle of firmware code (a modal dialog): ticks run meanwhile.
+struct EmuTicksReleased {
+    bool held = EMU_ReleaseTicks();
+    ~EmuTicksReleased() {
+        if (held) EMU_HoldTicks();
+    }
+    EmuTicksReleased() = default;
+    EmuTicksReleased(const EmuTicksReleased &) = delete;
+    EmuTicksReleased &operator=(const EmuTicksReleased &) = delete;
+};
+
+struct EmuTickerStats {
+    u32 ticks;       // ticks run
+    u32 max_late_us; // the latest a tick started after its due time
+    u32 regrids;     // ticks so late that the next one was rescheduled from now
+};
+EmuTickerStats EMU_TickerStats();

@@ -19,6 +19,7 @@ bool ticking;
 
 u32 CLOCK_getms() { return now_ms; }
 u32 SIM_Now() { return now_ms; }
+void SIM_SetNow(u32 ms) { now_ms = ms; }
 
 void SIM_StartTicks()
 {

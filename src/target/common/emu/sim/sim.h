@@ -4,11 +4,14 @@
 #include "common.h"
 
 #include <string>
+#include <vector>
 
 // Run `ms` milliseconds of virtual time: every due tick runs, in order, on the calling thread.
 void SIM_Advance(u32 ms);
 // Milliseconds of virtual time since the process started.
 u32 SIM_Now();
+// Move the virtual clock to `ms` without running any tick (tests of the 32-bit roll-over).
+void SIM_SetNow(u32 ms);
 // Start the 1 ms tick now, as CLOCK_Init does (for tests that do not boot the firmware).
 void SIM_StartTicks();
 
@@ -19,6 +22,21 @@ bool SIM_WriteLcd(const char *path);
 
 // Called once per virtual millisecond, after the tick (sound.cpp plays its notes here).
 void SIM_SoundAdvance(u32 now);
+// Every tone played since the start (or the last SIM_ClearTones), in order. A rest has
+// frequency and volume 0; `msec` is the length the tone was started with.
+struct SimTone {
+    unsigned freq;
+    unsigned volume;
+    unsigned msec;
+    u32 start; // virtual time
+    bool operator==(const SimTone &) const = default;
+};
+const std::vector<SimTone> &SIM_Tones();
+void SIM_ClearTones();
+// A tone is sounding now.
+bool SIM_SoundPlaying();
+// Whether the emulated machine has an output device; takes effect at SOUND_Init.
+void SIM_SoundDevice(bool present);
 
 // Script runner (script.cpp).
 // Process the scripted events that are due at the current virtual time.
@@ -26,5 +44,39 @@ void SIM_RunDueEvents();
 // Virtual time of the next scripted event, or now + limit when there is none before.
 u32 SIM_NextEventTime(u32 now, u32 limit);
 
-// Bus log: every transceiver transfer, one a line, written to `path` (radio.cpp).
+// ---- Transceiver bus (radio.cpp) ----
+// Bus log: every transceiver transfer, one a line naming the chip, written to `path`
+// ("<ms> <chip> select", "<ms> <chip> out <hex> in <hex>", "<ms> <chip> read3wire in <hex>",
+// "<ms> <chip> deselect").
 bool SIM_SpiLogOpen(const char *path);
+
+struct SimSpiEvent {
+    enum Kind : u8 { SELECT, DESELECT, XFER, READ3WIRE };
+    Kind kind;
+    u8 module; // enum TxModule; TX_MODULE_LAST when no chip was selected
+    u8 out;    // the byte sent (XFER)
+    u8 in;     // the byte received (XFER, READ3WIRE)
+    u32 time;  // virtual milliseconds
+};
+struct SimTimerRun {
+    u32 time;  // when the protocol callback ran
+    u16 delay; // what it returned
+};
+// Start recording bus events and protocol callback runs (clearing what was recorded), or stop.
+void SIM_SpiRecord(bool on);
+const std::vector<SimSpiEvent> &SIM_SpiEvents();
+const std::vector<SimTimerRun> &SIM_ProtoTimerRuns();
+void SIM_SpiClear();
+
+// A model of the chips on the bus, answering in place of the echoing stub.
+class SimChip {
+  public:
+    virtual ~SimChip() = default;
+    virtual void select(int module, bool selected) { (void)module, (void)selected; }
+    virtual u8 xfer(int module, u8 out) { return (void)module, out; }
+    virtual u8 read3wire(int module) { return (void)module, 0; }
+};
+// Install a chip model (nullptr: the echo again). The caller keeps it alive while installed.
+void SIM_SpiSetChip(SimChip *chip);
+// What the chip of `module` answers to its reset: 1 (found, the default) or 0 (missing).
+void SIM_SetChipReset(int module, int answer);

@@ -1,0 +1,434 @@
+// The protocols whose modules are not written yet.
+//
+// Each one already answers every informational command with its real values and option table,
+// so that a model using it loads, saves, shows its options and gets the right channel count.
+// It transmits nothing: INIT, BIND, DEINIT and RESET only stop the protocol timer, and RESET
+// answers 0 ("cannot tell") so that the module probe asks the next protocol of the module.
+//
+// To write one of these protocols: create its module (named after protocol and chip), move its
+// row and option table there, and delete its entry function below.
+#include "protocol/interface.h"
+
+#include "telemetry.h"
+
+namespace {
+// Whether the protocol binds by itself on every start.
+enum Autobind : u8 {
+    AUTOBIND_NEVER,
+    AUTOBIND_ALWAYS,
+    AUTOBIND_WITHOUT_FIXED_ID, // binds only when the model has no fixed ID
+    AUTOBIND_WHEN_OPT0_ZERO,
+};
+
+// What PROTOCMD_CURRENT_ID answers.
+enum IdAnswer : u8 {
+    ID_NONE,     // no ID, or one the protocol only chooses when it runs
+    ID_FIXED_ID, // the model's fixed ID
+};
+
+constexpr s8 TELEM_NONE = -2;   // telemetry unsupported
+constexpr s8 TELEM_ALWAYS = -1; // always on
+
+struct Pending {
+    enum Protocols protocol;
+    u8 max_channels;
+    u8 default_channels;
+    enum Autobind autobind;
+    enum IdAnswer id;
+    s8 telem_opt; // the option that switches telemetry, or TELEM_NONE / TELEM_ALWAYS
+    s8 telem_on;  // the value of that option that means "on"
+    u8 telem_type;
+    const char *const *options;
+    void (*set_defaults)();   // puts defaults into unset options on PROTOCMD_GETOPTIONS
+    int (*max_channels_fn)(); // when the channel count follows from the options
+};
+
+// One option a line: its name, its value texts, the null that ends it.
+// clang-format off
+const char *const wk2601_opts[] = {
+    "Chan mode", "5+1", "Heli", "6+1", nullptr,
+    "COL Inv", "Normal", "Inverted", nullptr,
+    "COL Limit", "-100", "100", nullptr,
+    nullptr,
+};
+const char *const dsm_opts[] = {
+    "Telemetry", "Off", "On", nullptr,
+    "OrangeRx", "No", "Yes", nullptr,
+    "HighSpeed", "Off", "On", nullptr,
+    "F.Log filter", "Off", "On", nullptr,
+    nullptr,
+};
+const char *const flysky_opts[] = {
+    "WLToys ext.", "Off", "V9x9", "V6x6", "V912", "CX20", nullptr,
+    nullptr,
+};
+const char *const afhds2a_opts[] = {
+    "Outputs", "PWM/IBUS", "PPM/IBUS", "PWM/SBUS", "PPM/SBUS", nullptr,
+    "Servo Hz", "50", "400", "5", nullptr,
+    "RX ID", "-32768", "32767", "1", nullptr,
+    "RX ID2", "-32768", "32767", "1", nullptr,
+    nullptr,
+};
+const char *const hubsan_opts[] = {
+    "Format", "H107", "H301", "H501", nullptr,
+    "vTX MHz", "5645", "5945", "5", nullptr,
+    "Telemetry", "On", "Off", nullptr,
+    nullptr,
+};
+const char *const frsky_opts[] = {
+    "Telemetry", "On", "Off", nullptr,
+    "Freq-Fine", "-127", "127", nullptr,
+    "Freq-Course", "-127", "127", nullptr,
+    "AD2GAIN", "1", "255", nullptr,
+    nullptr,
+};
+const char *const frskyx_opts[] = {
+    "Failsafe", "Hold", "NoPulse", "RX", nullptr,
+    "AD2GAIN", "0", "2000", "655361", nullptr,
+    "Freq-Fine", "-127", "127", nullptr,
+    nullptr,
+};
+const char *const sfhss_opts[] = {
+    "Freq-Fine", "-127", "127", nullptr,
+    "Freq-Coarse", "-127", "127", nullptr,
+    nullptr,
+};
+const char *const v202_opts[] = {
+    "Format", "V202", "JXD-506", nullptr,
+    "Re-bind", "No", "Yes", nullptr,
+    "250kbps", "No", "Yes", nullptr,
+    nullptr,
+};
+const char *const hisky_opts[] = {
+    "Format", "Default", "HK310 3Ch", nullptr,
+    nullptr,
+};
+const char *const yd717_opts[] = {
+    "Format", "YD717", "Sky Wlkr", "XinXun", "Ni Hui", "SymaX4", nullptr,
+    "USE A.ACK", "Yes", "No", nullptr,
+    nullptr,
+};
+const char *const symax_opts[] = {
+    "SymaX5C", "Off", "On", nullptr,
+    nullptr,
+};
+const char *const cflie_opts[] = {
+    "Telemetry", "Off", "On", nullptr,
+    nullptr,
+};
+const char *const kn_opts[] = {
+    "Re-bind", "No", "Yes", nullptr,
+    "1Mbps", "No", "Yes", nullptr,
+    "Format", "WLToys", "Feilun", nullptr,
+    "DynTrim", "Off", "On", nullptr,
+    nullptr,
+};
+const char *const esky150_opts[] = {
+    "Re-bind", "No", "Yes", nullptr,
+    nullptr,
+};
+const char *const cx10_opts[] = {
+    "Format", "Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242", nullptr,
+    nullptr,
+};
+const char *const cg023_opts[] = {
+    "Format", "CG023", "YD-829", nullptr,
+    "Dyn Trims", "Off", "On", nullptr,
+    nullptr,
+};
+const char *const hontai_opts[] = {
+    "Format", "Hontai", "JJRCX1", "FQ777-951", nullptr,
+    nullptr,
+};
+const char *const fy326_opts[] = {
+    "Format", "FY326", "FY319", nullptr,
+    "Expert", "On", "Off", nullptr,
+    nullptr,
+};
+const char *const bayang_opts[] = {
+    "Telemetry", "Off", "On", nullptr,
+    nullptr,
+};
+const char *const mjxq_opts[] = {
+    "Format", "WLH08", "X600", "X800", "H26D", "H26WH", "E010", nullptr,
+    nullptr,
+};
+const char *const mt99xx_opts[] = {
+    "Format", "MT9916", "H7", "YZ i6S", "LS114", nullptr,
+    nullptr,
+};
+const char *const fq777_opts[] = {
+    "Format", "124 SSV", nullptr,
+    nullptr,
+};
+const char *const inav_opts[] = {
+    "Telemetry", "On", "Off", nullptr,
+    "RxTx Addr1", "-32768", "32767", "1", nullptr,
+    "RxTx Addr2", "-32768", "32767", "1", nullptr,
+    nullptr,
+};
+const char *const q303_opts[] = {
+    "Format", "Q303", "CX35", "CX10D", "CX10WD", nullptr,
+    nullptr,
+};
+const char *const ppm_opts[] = {
+    "Center PW", "1000", "1800", "3276810", nullptr,
+    "Delta PW", "100", "700", "3276810", nullptr,
+    "Notch PW", "100", "500", "3276810", nullptr,
+    "Frame Size", "10000", "30000", "32768100", nullptr,
+    nullptr,
+};
+const char *const testrf_opts[] = {
+    "Radio", "CYRF6936", "A7105", "CC2500", "NRF24L01", nullptr,
+    "Tx Power", "0", "7", nullptr,
+    "RF Channel", "1", "85", nullptr,
+    "Rate(ms)", "5", "50", nullptr,
+    nullptr,
+};
+
+// clang-format on
+
+enum { PPM_CENTER, PPM_DELTA, PPM_NOTCH, PPM_FRAME };
+
+void afhds2a_defaults() {
+    if (Model.proto_opts[1] < 50 || Model.proto_opts[1] > 400) Model.proto_opts[1] = 50;
+}
+void hubsan_defaults() {
+    if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 5885;
+}
+void frskyx_defaults() {
+    if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 100;
+}
+void ppm_defaults() {
+    if (Model.proto_opts[PPM_CENTER] == 0) {
+        Model.proto_opts[PPM_CENTER] = 1100;
+        Model.proto_opts[PPM_DELTA] = 400;
+        Model.proto_opts[PPM_NOTCH] = 400;
+        Model.proto_opts[PPM_FRAME] = 22500;
+    }
+}
+int ppm_channels() {
+    const s16 *o = Model.proto_opts;
+    if (o[PPM_CENTER] == 0) return 10;
+    // Option values come from the model file unchecked; a zero slot width would divide by zero.
+    int slot = o[PPM_CENTER] + o[PPM_DELTA] + o[PPM_NOTCH];
+    if (slot <= 0) return 1;
+    int n = (o[PPM_FRAME] - o[PPM_NOTCH]) / slot;
+    return n > NUM_OUT_CHANNELS ? NUM_OUT_CHANNELS : n;
+}
+
+constexpr Pending pending[] = {
+    {PROTOCOL_WK2801, 8, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_WK2601, 7, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, wk2601_opts, nullptr, nullptr},
+    {PROTOCOL_WK2401, 4, 4, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_DSM2, 12, 7, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, dsm_opts, nullptr, nullptr},
+    {PROTOCOL_DSMX, 12, 7, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, dsm_opts, nullptr, nullptr},
+    {PROTOCOL_J6PRO, 12, 6, AUTOBIND_NEVER, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_FLYSKY, 12, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, flysky_opts, nullptr,
+     nullptr},
+    {PROTOCOL_AFHDS2A, 12, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_ALWAYS, 0, TELEM_FRSKY, afhds2a_opts,
+     afhds2a_defaults, nullptr},
+    {PROTOCOL_HUBSAN, 11, 11, AUTOBIND_WHEN_OPT0_ZERO, ID_NONE, 2, 0, TELEM_DEVO, hubsan_opts,
+     hubsan_defaults, nullptr},
+    {PROTOCOL_JOYSWAY, 4, 4, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_FRSKY2WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, 0, 0, TELEM_FRSKY, frsky_opts, nullptr, nullptr},
+    {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_FRSKYX, 12, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_ALWAYS, 0, TELEM_FRSKY, frskyx_opts,
+     frskyx_defaults, nullptr},
+    {PROTOCOL_SKYARTEC, 7, 7, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_SFHSS, 8, 8, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, sfhss_opts, nullptr, nullptr},
+    {PROTOCOL_V202, 12, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, v202_opts, nullptr, nullptr},
+    {PROTOCOL_SLT, 6, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_HiSky, 7, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, hisky_opts, nullptr, nullptr},
+    {PROTOCOL_YD717, 9, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, yd717_opts, nullptr, nullptr},
+    {PROTOCOL_SymaX, 9, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, symax_opts, nullptr, nullptr},
+    {PROTOCOL_CFlie, 5, 5, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, cflie_opts, nullptr, nullptr},
+    {PROTOCOL_H377, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_HM830, 5, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_KN, 11, 11, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, kn_opts, nullptr, nullptr},
+    {PROTOCOL_ESKY150, 7, 4, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, esky150_opts, nullptr, nullptr},
+    {PROTOCOL_ESKY, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_BLUEFLY, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_CX10, 12, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cx10_opts, nullptr, nullptr},
+    {PROTOCOL_CG023, 9, 9, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cg023_opts, nullptr, nullptr},
+    {PROTOCOL_HONTAI, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, hontai_opts, nullptr, nullptr},
+    {PROTOCOL_FY326, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, fy326_opts, nullptr, nullptr},
+    {PROTOCOL_BAYANG, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, 0, 1, TELEM_DSM, bayang_opts, nullptr, nullptr},
+    {PROTOCOL_H8_3D, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_MJXQ, 12, 12, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, mjxq_opts, nullptr, nullptr},
+    {PROTOCOL_MT99XX, 9, 9, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, mt99xx_opts, nullptr, nullptr},
+    {PROTOCOL_ASSAN, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_FQ777, 10, 10, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, fq777_opts, nullptr, nullptr},
+    {PROTOCOL_INAV, 16, 16, AUTOBIND_ALWAYS, ID_NONE, 0, 0, TELEM_DSM, inav_opts, nullptr, nullptr},
+    {PROTOCOL_Q303, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, q303_opts, nullptr, nullptr},
+    {PROTOCOL_PPM, 0, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, ppm_opts, ppm_defaults, ppm_channels},
+    {PROTOCOL_USBHID, 12, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
+    {PROTOCOL_TESTRF, 12, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, testrf_opts, nullptr, nullptr},
+};
+
+const Pending *find_pending() {
+    for (const Pending &p : pending)
+        if (p.protocol == Model.protocol) return &p;
+    return nullptr;
+}
+
+intptr_t pending_cmds(enum ProtoCmds cmd) {
+    const Pending *p = find_pending();
+    if (!p) return 0;
+    switch (cmd) {
+    case PROTOCMD_INIT:
+    case PROTOCMD_BIND:
+    case PROTOCMD_DEINIT:
+    case PROTOCMD_RESET:
+        CLOCK_StopTimer();
+        return 0;
+    case PROTOCMD_CHECK_AUTOBIND:
+        switch (p->autobind) {
+        case AUTOBIND_NEVER:
+            return 0;
+        case AUTOBIND_ALWAYS:
+            return 1;
+        case AUTOBIND_WITHOUT_FIXED_ID:
+            return Model.fixed_id == 0;
+        case AUTOBIND_WHEN_OPT0_ZERO:
+            return Model.proto_opts[0] == 0;
+        }
+        return 0;
+    case PROTOCMD_NUMCHAN:
+        return p->max_channels_fn ? p->max_channels_fn() : p->max_channels;
+    case PROTOCMD_DEFAULT_NUMCHAN:
+        return p->default_channels;
+    case PROTOCMD_CURRENT_ID:
+        return p->id == ID_FIXED_ID ? (intptr_t)Model.fixed_id : 0;
+    case PROTOCMD_GETOPTIONS:
+        if (p->set_defaults) p->set_defaults();
+        return reinterpret_cast<intptr_t>(p->options);
+    case PROTOCMD_TELEMETRYSTATE:
+        if (p->telem_opt == TELEM_NONE) return PROTO_TELEM_UNSUPPORTED;
+        if (p->telem_opt == TELEM_ALWAYS) return PROTO_TELEM_ON;
+        return Model.proto_opts[p->telem_opt] == p->telem_on ? PROTO_TELEM_ON : PROTO_TELEM_OFF;
+    case PROTOCMD_TELEMETRYTYPE:
+        return p->telem_type;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+intptr_t WK2x01_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t DSM2_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t J6PRO_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FLYSKY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t AFHDS2A_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HUBSAN_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FRSKYX_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SFHSS_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t V202_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SLT_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HiSky_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t YD717_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t SYMAX_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t H377_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HM830_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t KN_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t ESKY150_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t ESKY_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t BlueFly_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t CX10_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t CG023_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t HonTai_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FY326_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t Bayang_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t H8_3D_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t MJXq_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t MT99XX_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t ASSAN_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t FQ777_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t INAV_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t Q303_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t PPMOUT_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t USBHID_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
+intptr_t TESTRF_Cmds(enum ProtoCmds cmd) {
+    return pending_cmds(cmd);
+}
