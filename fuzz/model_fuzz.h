@@ -54,8 +54,8 @@ inline std::string read_all(const char *path) {
 // own virtual-channel names, which may repeat another item's name, so only that section may
 // change when a written file is read and written again.
 inline std::string without_datalog(const std::string &file) {
-    size_t a = file.find("[datalog]\n");
-    size_t b = file.find("[safety]\n");
+    size_t a = file.find("\n[datalog]\n");
+    size_t b = file.find("\n[safety]\n");
     if (a == std::string::npos || b == std::string::npos || b < a) abort();
     return file.substr(0, a) + file.substr(b);
 }

@@ -1099,7 +1099,10 @@ void write_model(FILE *fh) {
         if (mapped) {
             for (int n = 0; n < NUM_PPM_CHANNELS; n++) {
                 s8 m = Model.ppm_map[n];
-                if (m == -1) continue;
+                // Only what the mode can use: an entry set for the other mode maps nothing.
+                bool valid =
+                    ppm_mode == PPM_IN_TRAIN1 ? m >= 0 && m < NUM_OUT_CHANNELS : m >= 1 && m <= NUM_INPUTS;
+                if (!valid) continue;
                 int src = ppm_mode == PPM_IN_TRAIN1 ? m + NUM_INPUTS + 1 : m;
                 tfp_fprintf(fh, "%s%d=%s\n", "map", n + 1, INPUT_SourceNameReal(str, (u8)src));
             }

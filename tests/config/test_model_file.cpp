@@ -481,6 +481,12 @@ TEST_F(ModelFile, EdgeCasesOfTheReader) {
     EXPECT_EQ(Model.ppm_map[1], -1);
     load("[ppm-in]\nmode=stick\nmap1=ELE\n");
     EXPECT_EQ(Model.ppm_map[0], 2);
+    // A map read for the other mode is not written as a map of this one.
+    load("[ppm-in]\nmode=channel\nmap1=Ch1\nmap2=Ch5\nmode=stick\nmap3=RUD\n");
+    std::string file = save();
+    EXPECT_THAT(file, HasSubstr("map2=RUD\nmap3=RUD\n\n"))
+        << "Ch5 is entry 4, which is input 4 in stick mode";
+    EXPECT_THAT(file, Not(HasSubstr("map1=")));
 
     // Legacy and stick names, inversion of any of them.
     load("[trim1]\nsrc=RIGHT_V\n[trim2]\nsrc=!DR\n[trim3]\nsrc=left_h\n");
