@@ -184,9 +184,11 @@ int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// The section number after `prefix`, or 0 when there is none.
+// The number after a prefix as atoi reads it, 0 when there is none; a number too large for an
+// int counts as large rather than wrapping onto a valid one.
 int section_num(const char *section, size_t prefix_len) {
-    return atoi(section + prefix_len);
+    long long n = strtoll(section + prefix_len, nullptr, 10);
+    return n > 1000 ? 1000 : n < -1000 ? -1000 : (int)n;
 }
 
 bool has_prefix(const char *s, const char *prefix) {
@@ -598,7 +600,7 @@ int read_ppmin(const char *section, const char *name, const char *value) {
         return 1;
     }
     if (has_prefix(name, "map")) {
-        int n = atoi(name + 3);
+        int n = section_num(name, 3);
         if (n < 1 || n > NUM_PPM_CHANNELS) return 1;
         int src = get_source(section, value);
         // Channel mode maps to an output channel, stick mode to an input; anything else maps

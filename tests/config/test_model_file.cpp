@@ -536,6 +536,7 @@ TEST_F(ModelFile, BadLinesPrintTheirMessages) {
          "mixer: Could not parse Source SW9\n", false},
         {"[channel0]\nmax=1\n", "Unknown Channel: channel0\n", true},
         {"[channel13]\nmax=1\n", "channel13: Only 12 channels are supported\n", false},
+        {"[channel4294967297]\nmax=1\n", "channel4294967297: Only 12 channels are supported\n", false},
         {"[channel1]\ntemplate=fancy\n", "channel1: Unknown template: fancy\n", false},
         {"[channel1]\nfoo=1\n", "channel1: Unknown key: foo\n", true},
         {"[virtchan0]\nname=x\n", "Unknown Virtual Channel: virtchan0\n", true},
