@@ -83,10 +83,7 @@ const char *GetBoxSourceReal(char *str, int src)
         return TIMER_Name(str, src - 1);
     if (src >= 5 && src <= 62)
         return TELEMETRY_Name(str, src - 4);
-    CONFIG_EnableLanguage(0);
-    INPUT_SourceNameReal(str, src ? src - 42 : 0);
-    CONFIG_EnableLanguage(1);
-    return str;
+    return INPUT_SourceNameReal(str, src ? src - 42 : 0);
 }
 // ---- end pages ----
 

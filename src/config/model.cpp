@@ -1243,9 +1243,11 @@ u8 CONFIG_WriteModel(u8 model_num) {
         tfp_printf("Couldn't open file: %s\n", file);
         return 0;
     }
-    CONFIG_EnableLanguage(0);
+    // Names are written untranslated. Suspending (rather than switching off) keeps translation off
+    // even if something called while writing switches it on and off again.
+    u16 language = CONFIG_SuspendLanguage();
     write_model(fh);
-    CONFIG_EnableLanguage(1);
+    CONFIG_RestoreLanguage(language);
     // Only a complete file may replace the old one.
     bool ok = fflush(fh) == 0 && !ferror(fh);
     ok = fclose(fh) == 0 && ok;

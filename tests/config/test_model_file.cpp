@@ -889,13 +889,15 @@ TEST_F(ModelFile, Icons) {
 }
 
 TEST_F(ModelFile, WrittenUntranslatedWhileTranslationWorksAround) {
-    write("language/lang.de", "Deutsch\n:None\nKein\n:Ch\nK\n:AIL\nQUE\n");
+    write("language/lang.de", "Deutsch\n:None\nKein\n:Ch\nK\n:AIL\nQUE\n:Timers\nUhren\n");
     CONFIG_ReadLang(1);
-    load("[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\ndest=Ch1\n");
+    load("[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\ndest=Ch1\n"
+         "[gui-128x64]\nSmall-box=1,1,Ch3\nquickpage1=Timers\n");
     EXPECT_EQ(Model.mixers[0].src, 1) << "read with translation off";
     std::string file = save();
     EXPECT_THAT(file, HasSubstr("src=AIL\ndest=Ch1\n"));
     EXPECT_THAT(file, HasSubstr("switch=None\n"));
+    EXPECT_THAT(file, HasSubstr("Small-box=1,1,Ch3\nquickpage1=Timers\n"));
     EXPECT_STREQ(_tr("None"), "Kein") << "translation is back on";
     CONFIG_ReadLang(0);
 }
