@@ -26,33 +26,6 @@
 
 #include <cstring>
 
-// ---- gui ----
-void GUI_HandleButtons(u8) {}
-void GUI_DrawScreen() {}
-void GUI_RefreshScreen() {}
-void GUI_HandleInput(int, int) {}
-s32 GUI_TextSelectHelper(s32 value, s32 min, s32 max, s8 dir, u32 shortstep, u32 longstep, u8 *_changed)
-{
-    s32 old = value;
-    s32 shortst = (s32)shortstep;
-    if (dir > 0 && value < max)
-        value += dir >= 2 ? (s32)longstep : shortst;
-    else if (dir < 0 && value > min)
-        value -= dir <= -2 ? (s32)longstep : shortst;
-    if (value > max) {
-        value = max;
-    } else if (value < min) {
-        value = min;
-    } else if (shortst >= 2) {
-        // Snap to the short step, rounding down for negative values too.
-        s32 n = value + shortst / 2;
-        value = (n / shortst - (n % shortst < 0)) * shortst;
-    }
-    if (_changed)
-        *_changed = value != old;
-    return value;
-}
-// ---- end gui ----
 
 // ---- pages ----
 void PAGE_Init() {}
