@@ -13,6 +13,8 @@
 #include "datalog.h"
 #include "gui/gui.h"
 #include "inputs.h"
+#include "mixer_standard.h"
+#include "remap_channels.h"
 #include "mixer.h"
 #include "music.h"
 #include "pages/pages.h"
@@ -23,27 +25,6 @@
 #include "timer.h"
 
 #include <cstring>
-
-// ---- model file ----
-struct Model Model;
-u8 CONFIG_GetCurrentModel() { return 1; }
-int CONFIG_ReadModel(int)
-{
-    TIMER_Init();
-    MIXER_RegisterTrimButtons();
-    DATALOG_UpdateState();
-    return 1;
-}
-int CONFIG_SaveModelIfNeeded() { return 0; }
-// ---- end model file ----
-
-// ---- language ----
-void CONFIG_ReadLang(u8) {}
-const char *_tr(const char *str) { return str; }
-void CONFIG_EnableLanguage(int) {}
-u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
-void CONFIG_RestoreLanguage(u16) {}
-// ---- end language ----
 
 
 // ---- pages ----
@@ -57,5 +38,34 @@ void PAGE_ShowBindingDialog(u8) {}
 void PAGE_CloseBindingDialog() {}
 void PAGE_ShowModuleDialog(const char **) {}
 void PAGE_ShowTelemetryAlarm() {}
+static const char *const stand_in_pages[] = {
+    "Main page",        "Main menu",         "Set permanent timer", "Model menu",      "Transmitter menu",
+    "USB",              "Debuglog",          "About Corvane",       "Model setup",     "Mixer",
+    "Reverse",          "D/R & Exp",         "Subtrim",             "Travel adjust",   "Throttle curves",
+    "Pitch curves",     "Throttle hold",     "Gyro sense",          "Swash",           "Fail-safe",
+    "Switch assignment", "Timers",           "Telemetry config",    "Trims",           "Datalog",
+    "Main page config", "Transmitter config", "Channel monitor",    "Telemetry monitor", "Range Test",
+    "Welcome",          "",                  "",                    "",                "",
+    "",                 "",                  "",                    "",                "",
+    "",                 "",                  "",                    "",
+};
+const char *PAGE_GetName(int i) { return _tr(stand_in_pages[i]); }
+int PAGE_GetNumPages() { return 44; }
+const char *GetBoxSourceReal(char *str, int src)
+{
+    if (src >= 1 && src <= 4)
+        return TIMER_Name(str, src - 1);
+    if (src >= 5 && src <= 62)
+        return TELEMETRY_Name(str, src - 4);
+    return INPUT_SourceNameReal(str, src ? src - 42 : 0);
+}
 // ---- end pages ----
 
+// ---- standard mixer ----
+void STDMIXER_Preset() {}
+void STDMIXER_SetChannelOrderByProtocol() {}
+// ---- end standard mixer ----
+
+// ---- channel remapping ----
+void RemapChannelsForProtocol(const u8 *) {}
+// ---- end channel remapping ----
