@@ -94,6 +94,31 @@ TEST_F(ModelServicesTest, LoadingAModelStartsANewHeaderForItsSelection) {
     EXPECT_EQ(Bytes(b.begin() + 42, b.begin() + 46), (Bytes{0xFF, 0, 0, 0})) << "THR and Ch1";
 }
 
+TEST_F(ModelServicesTest, LoadingATemplateStartsANewHeaderToo) {
+    write("models/model1.ini", "name=One\n[datalog]\nswitch=GEAR1\nsource=Timer1\n");
+    mkdir("template", 0755);
+    write("template/logall.ini", "name=All\n[datalog]\nswitch=GEAR1\nsource=Timer2\nsource=AIL\n");
+    write("datalog.bin", "");
+    ASSERT_EQ(truncate("datalog.bin", 500), 0);
+    set_source(INP_GEAR1, 10000);
+    quiet_load(1);
+    testing::internal::CaptureStdout();
+    DATALOG_Init();
+    testing::internal::GetCapturedStdout();
+    run(1000);
+    ASSERT_EQ(DATALOG_Remaining(), 500 - 18 - 3);
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(CONFIG_ReadTemplate("logall.ini"));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(DATALOG_GetSize(Model.datalog.source), 5) << "the template's items join the model's";
+    run(3900);
+    EXPECT_EQ(DATALOG_Remaining(), 500 - 18 - 3);
+    run(100);
+    EXPECT_EQ(DATALOG_Remaining(), 500 - 18 - 3 - 18 - 6);
+    EXPECT_EQ(log_bytes()[21], DLOG_HEADER_BYTE0);
+}
+
 // End to end on the headless host: a permanent timer started by a switch, logged with the
 // throttle, over two power cycles; the log read back by datalog2csv.
 TEST(ServicesAcrossRestart, PermanentTimerAndLogGoOnAfterPowerCycle) {
