@@ -242,6 +242,13 @@ TEST_F(Dsm, DataPacketsOfKnownChannelValues) {
          {10000, -10000, 5000, -1, 1, -5000, 2500, 7500, -7500, 100, -100, 9999},
          "d8 2e 04 ab 15 56 0a aa 12 00 1a 55 29 fd ff ff",
          "d8 2e 83 55 1e ff 0e 00 21 01 26 03 2f 54 ff ff"},
+        // HighSpeed goes only up to 10 channels; 12 are sent as without it.
+        {PROTOCOL_DSM2,
+         12,
+         1,
+         {10000, -10000, 5000, -1, 1, -5000, 2500, 7500, -7500, 100, -100, 9999},
+         "d8 2e 04 ab 15 56 0a aa 12 00 1a 55 29 fd ff ff",
+         "d8 2e 83 55 1e ff 0e 00 21 01 26 03 2f 54 ff ff"},
         // HighSpeed with 9 channels: the slot of channel index 9 is empty.
         {PROTOCOL_DSMX,
          9,
