@@ -68,19 +68,6 @@ const char *const hubsan_opts[] = {
     "Telemetry", "On", "Off", nullptr,
     nullptr,
 };
-const char *const frsky_opts[] = {
-    "Telemetry", "On", "Off", nullptr,
-    "Freq-Fine", "-127", "127", nullptr,
-    "Freq-Course", "-127", "127", nullptr,
-    "AD2GAIN", "1", "255", nullptr,
-    nullptr,
-};
-const char *const frskyx_opts[] = {
-    "Failsafe", "Hold", "NoPulse", "RX", nullptr,
-    "AD2GAIN", "0", "2000", "655361", nullptr,
-    "Freq-Fine", "-127", "127", nullptr,
-    nullptr,
-};
 const char *const sfhss_opts[] = {
     "Freq-Fine", "-127", "127", nullptr,
     "Freq-Coarse", "-127", "127", nullptr,
@@ -189,9 +176,6 @@ void afhds2a_defaults() {
 void hubsan_defaults() {
     if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 5885;
 }
-void frskyx_defaults() {
-    if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 100;
-}
 void ppm_defaults() {
     if (Model.proto_opts[PPM_CENTER] == 0) {
         Model.proto_opts[PPM_CENTER] = 1100;
@@ -222,10 +206,7 @@ constexpr Pending pending[] = {
     {PROTOCOL_HUBSAN, 11, 11, AUTOBIND_WHEN_OPT0_ZERO, ID_NONE, 2, 0, TELEM_DEVO, hubsan_opts,
      hubsan_defaults, nullptr},
     {PROTOCOL_JOYSWAY, 4, 4, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_FRSKY2WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, 0, 0, TELEM_FRSKY, frsky_opts, nullptr, nullptr},
     {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_FRSKYX, 12, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_ALWAYS, 0, TELEM_FRSKY, frskyx_opts,
-     frskyx_defaults, nullptr},
     {PROTOCOL_SKYARTEC, 7, 7, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_SFHSS, 8, 8, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, sfhss_opts, nullptr, nullptr},
     {PROTOCOL_V202, 12, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, v202_opts, nullptr, nullptr},
@@ -324,13 +305,7 @@ intptr_t HUBSAN_Cmds(enum ProtoCmds cmd) {
 intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
-intptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t FRSKYX_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) {

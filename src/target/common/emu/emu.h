@@ -43,6 +43,10 @@ struct EmuSpiHooks {
 };
 void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
 
+// The serial port sends nothing; these see what would have been set and sent (stubs.cpp).
+extern void (*emu_uart_rate_hook)(unsigned bps);
+extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
+
 // Called after every run of the protocol callback with the delay it returned (alarms.cpp).
 extern void (*emu_proto_timer_hook)(u16 delay);
 

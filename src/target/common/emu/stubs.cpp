@@ -25,11 +25,15 @@ void VIDEO_Enable(int on) { tfp_printf("Video Enable: %s\n", on ? "On" : "Off");
 void VIDEO_Brightness(int brightness) { tfp_printf("Video Brightness: %d\n", brightness); }
 void VIDEO_Contrast(int contrast) { tfp_printf("Video Contrast: %d\n", contrast); }
 void UART_Initialize() {}
-void UART_SetDataRate(unsigned bps) { (void)bps; }
+void (*emu_uart_rate_hook)(unsigned bps);
+void (*emu_uart_send_hook)(const u8 *data, u16 len);
+void UART_SetDataRate(unsigned bps)
+{
+    if (emu_uart_rate_hook) emu_uart_rate_hook(bps);
+}
 u8 UART_Send(u8 *data, u16 len)
 {
-    (void)data;
-    (void)len;
+    if (emu_uart_send_hook) emu_uart_send_hook(data, len);
     return 0;
 }
 void USB_Enable(unsigned type, unsigned use_interrupt)
