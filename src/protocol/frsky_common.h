@@ -42,6 +42,13 @@ void FRSKY_SetAltitude(s32 altitude);
 // A current in tenths of an ampere; the charge drawn since the first reading follows (mAh).
 void FRSKY_SetCurrent(s32 current);
 
+// The desktop build's test telemetry of the two-way protocol: after every receive window the
+// next frame is parsed as if received, and then given our ID, so that it is accepted from its
+// second use on. A frame of length 0 wraps to the first. Tests clear it to see only their own.
+constexpr int FRSKY_TEST_FRAMES = 17;
+constexpr int FRSKY_TEST_FRAME_LEN = 20;
+extern u8 frsky_test_telemetry[FRSKY_TEST_FRAMES + 1][FRSKY_TEST_FRAME_LEN];
+
 // The desktop build's test telemetry of the X protocol: one frame of it is checked after every
 // receive window in place of a received one (the ID is put in first). Tests write their own
 // frames here to drive the telemetry path end to end.
