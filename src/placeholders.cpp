@@ -15,6 +15,7 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "music.h"
+#include "pages/128x64x1/pages.h"
 #include "pages/pages.h"
 #include "protocol/interface.h"
 #include "screen/lcd.h"
@@ -33,6 +34,7 @@ int CONFIG_ReadModel(int)
     return 1;
 }
 int CONFIG_SaveModelIfNeeded() { return 0; }
+const char *CONFIG_GetCurrentIcon() { return "media/noicon.bmp"; }
 // ---- end model file ----
 
 // ---- language ----
@@ -44,20 +46,91 @@ void CONFIG_RestoreLanguage(u16) {}
 // ---- end language ----
 
 
-// ---- pages ----
-void PAGE_Init() {}
-void PAGE_Event() {}
-void PAGE_Test() {}
+// ---- system dialogs ----
 int PAGE_DialogVisible() { return 0; }
 void PAGE_ShowSafetyDialog() {}
 void PAGE_ShowBindingDialog(u8) {}
 void PAGE_CloseBindingDialog() {}
 void PAGE_ShowModuleDialog(const char **) {}
+void PAGE_ShowLowBattDialog() {}
+void PAGE_ShowWarning(const char *, const char *) {}
+void PAGE_ShowInvalidStandardMixerDialog(void *) {}
+void PAGE_ShowResetPermTimerDialog(const void *, int) {}
+// ---- end system dialogs ----
+
+// ---- pages not built yet ----
+// Each shows its title and nothing else; whoever builds a page deletes its lines.
+namespace {
+void stand_in_page() { PAGE_ShowHeader(PAGE_GetName(PAGE_GetID())); }
+} // namespace
+void PAGE_SetTimerInit(int) { stand_in_page(); }
+void PAGE_SetTimerExit() {}
+void PAGE_USBInit(int) { stand_in_page(); }
+void PAGE_USBEvent() {}
+void PAGE_USBExit() {}
+void PAGE_DebuglogInit(int) { stand_in_page(); }
+void PAGE_DebuglogEvent() {}
+void PAGE_AboutInit(int) { stand_in_page(); }
+void PAGE_ModelInit(int) { stand_in_page(); }
+void PAGE_ModelEvent() {}
+void PAGE_MixerInit(int) { stand_in_page(); }
+void PAGE_ReverseInit(int) { stand_in_page(); }
+void PAGE_DrExpInit(int) { stand_in_page(); }
+void PAGE_DrExpCurvesEvent() {}
+void PAGE_SubtrimInit(int) { stand_in_page(); }
+void PAGE_TravelAdjInit(int) { stand_in_page(); }
+void PAGE_ThroCurvesInit(int) { stand_in_page(); }
+void PAGE_PitCurvesInit(int) { stand_in_page(); }
+void PAGE_CurvesEvent() {}
+void PAGE_ThroHoldInit(int) { stand_in_page(); }
+void PAGE_GyroSenseInit(int) { stand_in_page(); }
+void PAGE_SwashInit(int) { stand_in_page(); }
+void PAGE_FailSafeInit(int) { stand_in_page(); }
+void PAGE_SwitchAssignInit(int) { stand_in_page(); }
+void PAGE_TimerInit(int) { stand_in_page(); }
+void PAGE_TimerEvent() {}
+void PAGE_TelemconfigInit(int) { stand_in_page(); }
+void PAGE_TelemconfigEvent() {}
+void PAGE_TrimInit(int) { stand_in_page(); }
+void PAGE_DatalogInit(int) { stand_in_page(); }
+void PAGE_DatalogEvent() {}
+void PAGE_MainLayoutInit(int) { stand_in_page(); }
+void PAGE_TxConfigureInit(int) { stand_in_page(); }
+void PAGE_ChantestInit(int) { stand_in_page(); }
+void PAGE_ChantestEvent() {}
+void PAGE_ChantestExit() {}
+void PAGE_TelemtestInit(int) { stand_in_page(); }
+void PAGE_TelemtestEvent() {}
+void PAGE_RangeInit(int) { stand_in_page(); }
+void PAGE_RangeExit() {}
+void PAGE_EditLimitsInit(int) { stand_in_page(); }
+void PAGE_MixTemplateInit(int) { stand_in_page(); }
+void PAGE_MixTemplateEvent() {}
+void PAGE_EditCurvesInit(int) { stand_in_page(); }
+void PAGE_LoadSaveInit(int) { stand_in_page(); }
+void PAGE_ReorderInit(int) { stand_in_page(); }
+void PAGE_LanguageInit(int) { stand_in_page(); }
+void PAGE_CalibInit(int) { stand_in_page(); }
+void PAGE_TrimEditInit(int) { stand_in_page(); }
+void PAGE_ToggleEditInit(int) { stand_in_page(); }
+void PAGE_ModelProtoInit(int) { stand_in_page(); }
+void PAGE_ModelConfigInit(int) { stand_in_page(); }
+void PAGE_TrainConfigInit(int) { stand_in_page(); }
+void PAGE_LayoutEditInit(int) { stand_in_page(); }
 void PAGE_ShowTelemetryAlarm() {}
-// ---- end pages ----
+// ---- end pages not built yet ----
 
 // ---- timer ----
 void TIMER_Update() {}
+void TIMER_StartStop(unsigned) {}
+void TIMER_Reset(unsigned) {}
+s32 TIMER_GetValue(unsigned) { return 0; }
+const char *TIMER_Name(char *str, unsigned timer)
+{
+    tfp_sprintf(str, "%s%d", _tr("Timer"), timer + 1);
+    return str;
+}
+void TIMER_SetString(char *str, s32 time) { tfp_sprintf(str, "%02d:%02d", (int)(time / 60000), (int)(time / 1000 % 60)); }
 // ---- end timer ----
 
 // ---- datalog ----

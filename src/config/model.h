@@ -255,5 +255,6 @@ static inline int PPMin_Mode() { return Model.num_ppmin >> 6; }
 
 // ---- Model files (config/model.cpp) ----
 u8 CONFIG_GetCurrentModel();
+const char *CONFIG_GetCurrentIcon();
 int CONFIG_ReadModel(int model_num);
 int CONFIG_SaveModelIfNeeded();

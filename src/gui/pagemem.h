@@ -7,22 +7,62 @@
 // MAX_VISIBLE_ROWS rows.
 #pragma once
 
+#include "buttons.h"
+#include "config/model.h"
 #include "gui/gui.h"
 
 struct dialog_obj {
     guiDialog_t dialog;
 };
 
+// ---- Widget records, one per page family ----
+
+struct mainpage_obj {
+    guiLabel_t name;
+    union {
+        guiLabel_t box;
+        guiBarGraph_t bar;
+        guiImage_t img;
+    } elem[NUM_ELEMS];
+};
+
+struct menu_obj {
+    guiLabel_t idx[MAX_VISIBLE_ROWS];
+    guiLabel_t name[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct splash_obj {
+    guiLabel_t version;
+    guiImage_t splash_image;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
-        u8 none; // page families add their widget records here
+        struct mainpage_obj mainpage;
+        struct menu_obj menu;
+        struct splash_obj splash;
     } u;
+};
+
+// ---- Page state, one per page family; kept across page changes ----
+
+struct main_page {
+    buttonAction_t action; // not used on this display
+    u8 ignore_release;     // not used on this display
+    s16 battery;           // the voltage shown, in millivolts
+    s32 elem[NUM_ELEMS];   // the value each element shows
+};
+
+struct menu_page {
+    u8 menu_id;
 };
 
 struct pagemem {
     union {
-        u8 none; // page families add their state here
+        struct main_page main_page;
+        struct menu_page menu_page;
     } u;
     u8 modal_page; // always 0 on this display
 };
