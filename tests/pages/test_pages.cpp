@@ -254,3 +254,9 @@ TEST_F(Pages, PageChangeWipesTheSharedWidgetMemory) {
         nonzero += p[i] != 0;
     EXPECT_EQ(nonzero, 0u);
 }
+
+TEST_F(Pages, TelemetryStateWithoutAProtocol) {
+    char str[64] = "";
+    EXPECT_EQ(PAGE_TelemStateCheck(str), 0);
+    EXPECT_STREQ(str, "Telemetry\nis not supported");
+}
