@@ -13,6 +13,8 @@
 #include "datalog.h"
 #include "gui/gui.h"
 #include "inputs.h"
+#include "mixer_standard.h"
+#include "remap_channels.h"
 #include "mixer.h"
 #include "music.h"
 #include "pages/128x64x1/pages.h"
@@ -24,26 +26,6 @@
 #include "timer.h"
 
 #include <cstring>
-
-// ---- model file ----
-struct Model Model;
-u8 CONFIG_GetCurrentModel() { return 1; }
-int CONFIG_ReadModel(int)
-{
-    MIXER_RegisterTrimButtons();
-    return 1;
-}
-int CONFIG_SaveModelIfNeeded() { return 0; }
-const char *CONFIG_GetCurrentIcon() { return "media/noicon.bmp"; }
-// ---- end model file ----
-
-// ---- language ----
-void CONFIG_ReadLang(u8) {}
-const char *_tr(const char *str) { return str; }
-void CONFIG_EnableLanguage(int) {}
-u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
-void CONFIG_RestoreLanguage(u16) {}
-// ---- end language ----
 
 
 // ---- system dialogs ----
@@ -122,6 +104,7 @@ void PAGE_ShowTelemetryAlarm() {}
 
 // ---- timer ----
 void TIMER_Update() {}
+void TIMER_Init() {}
 void TIMER_StartStop(unsigned) {}
 void TIMER_Reset(unsigned) {}
 s32 TIMER_GetValue(unsigned) { return 0; }
@@ -136,7 +119,28 @@ void TIMER_SetString(char *str, s32 time) { tfp_sprintf(str, "%02d:%02d", (int)(
 // ---- datalog ----
 void DATALOG_Init() {}
 void DATALOG_Update() {}
+const char *DATALOG_Source(char *str, int idx)
+{
+    static const char *const gps[] = {"GPS Coords", "GPS Alt.", "GPS Speed", "GPS Time"};
+    if (idx < 4)
+        return TIMER_Name(str, idx);
+    if (idx < 62)
+        return TELEMETRY_Name(str, idx - 3);
+    if (idx < 112)
+        return INPUT_SourceName(str, idx - 61);
+    tfp_sprintf(str, "%s", _tr(gps[idx - 112]));
+    return str;
+}
 // ---- end datalog ----
+
+// ---- standard mixer ----
+void STDMIXER_Preset() {}
+void STDMIXER_SetChannelOrderByProtocol() {}
+// ---- end standard mixer ----
+
+// ---- channel remapping ----
+void RemapChannelsForProtocol(const u8 *) {}
+// ---- end channel remapping ----
 
 // ---- battery ----
 u8 BATTERY_Check() { return 0; }

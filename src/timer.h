@@ -4,6 +4,7 @@
 #include "common.h"
 
 void TIMER_Update();
+void TIMER_Init();
 void TIMER_StartStop(unsigned timer);
 void TIMER_Reset(unsigned timer);
 s32 TIMER_GetValue(unsigned timer);
