@@ -145,10 +145,9 @@ int toggle_icons(int sheet) {
 
 void build_element(int i) {
     struct elem *e = layout(i);
-    u16 x, y, w, h;
-    GetWidgetLoc(e, &x, &y, &w, &h);
+    u16 x = 0, y = 0, w = 0, h = 0;
     // Nothing of an element placed wholly off the display would be seen.
-    if (x >= SCREEN_W || y >= SCREEN_H || !w || !h) return;
+    if (!GetWidgetLoc(e, &x, &y, &w, &h) || x >= SCREEN_W || y >= SCREEN_H || !w || !h) return;
     const void *idx = (const void *)(intptr_t)i;
     int type = ELEM_TYPE(e);
     switch (type) {
