@@ -27,7 +27,6 @@
 
 #include <cstring>
 
-
 // ---- system dialogs ----
 int PAGE_DialogVisible() { return 0; }
 void PAGE_ShowSafetyDialog() {}
@@ -102,37 +101,6 @@ void PAGE_LayoutEditInit(int) { stand_in_page(); }
 void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages not built yet ----
 
-// ---- timer ----
-void TIMER_Update() {}
-void TIMER_Init() {}
-void TIMER_StartStop(unsigned) {}
-void TIMER_Reset(unsigned) {}
-s32 TIMER_GetValue(unsigned) { return 0; }
-const char *TIMER_Name(char *str, unsigned timer)
-{
-    tfp_sprintf(str, "%s%d", _tr("Timer"), timer + 1);
-    return str;
-}
-void TIMER_SetString(char *str, s32 time) { tfp_sprintf(str, "%02d:%02d", (int)(time / 60000), (int)(time / 1000 % 60)); }
-// ---- end timer ----
-
-// ---- datalog ----
-void DATALOG_Init() {}
-void DATALOG_Update() {}
-const char *DATALOG_Source(char *str, int idx)
-{
-    static const char *const gps[] = {"GPS Coords", "GPS Alt.", "GPS Speed", "GPS Time"};
-    if (idx < 4)
-        return TIMER_Name(str, idx);
-    if (idx < 62)
-        return TELEMETRY_Name(str, idx - 3);
-    if (idx < 112)
-        return INPUT_SourceName(str, idx - 61);
-    tfp_sprintf(str, "%s", _tr(gps[idx - 112]));
-    return str;
-}
-// ---- end datalog ----
-
 // ---- standard mixer ----
 void STDMIXER_Preset() {}
 void STDMIXER_SetChannelOrderByProtocol() {}
@@ -141,13 +109,3 @@ void STDMIXER_SetChannelOrderByProtocol() {}
 // ---- channel remapping ----
 void RemapChannelsForProtocol(const u8 *) {}
 // ---- end channel remapping ----
-
-// ---- battery ----
-u8 BATTERY_Check() { return 0; }
-// ---- end battery ----
-
-// ---- autodimmer ----
-void AUTODIMMER_Init() {}
-void AUTODIMMER_Update() {}
-void AUTODIMMER_Check() {}
-// ---- end autodimmer ----
