@@ -4,6 +4,7 @@
 
 #include "inputs.h"
 #include "telemetry.h"
+#include "timer.h"
 
 namespace {
 class MainPage : public PagesTest {
@@ -240,6 +241,45 @@ TEST_F(MainPage, ElementPlacesAndKinds) {
     EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_VTRIM, 0), 2);
     EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_TOGGLE, 0), -1);
     EXPECT_EQ(MAINPAGE_FindNextElem(ELEM_SMALLBOX, 4), -1);
+}
+
+TEST_F(MainPage, TimerBoxesFollowTheTimersTheButtonsDrive) {
+    Model.timer[0].type = TIMER_COUNTDOWN;
+    Model.timer[0].timer = 2;
+    Model.timer[1].type = TIMER_STOPWATCH;
+    TIMER_Init();
+    int down = add(ELEM_BIGBOX, 64, 10, 1);
+    int up = add(ELEM_SMALLBOX, 64, 26, 2);
+    start();
+    EXPECT_EQ(text(label(down)), "00:02");
+    EXPECT_EQ(label(down)->desc.style, Display.font[STYLE_BIGBOX].style);
+    // The main loop's 100 ms pass: timers, then the page, then the screen; whether it redrew
+    // the stopwatch box.
+    auto pass_ms = [&](int ms) {
+        int redraws = 0;
+        for (int t = 0; t < ms; t += 100) {
+            SIM_Advance(100);
+            TIMER_Update();
+            PAGE_Event();
+            redraws += GUI_ObjectNeedsRedraw((guiObject_t *)label(up));
+            GUI_RefreshScreen();
+        }
+        return redraws;
+    };
+    tap(BTN_RIGHT);
+    EXPECT_EQ(pass_ms(1000), 1) << "a running timer's box is redrawn once a second";
+    EXPECT_EQ(text(label(up)), "00:01");
+    EXPECT_EQ(text(label(down)), "00:00") << "0.9 s left";
+    pass_ms(1500);
+    EXPECT_EQ(label(down)->desc.style, Display.font[STYLE_BIGBOXNEG].style) << "past zero";
+    EXPECT_EQ(text(label(down)), "-00:00");
+    tap(BTN_RIGHT);
+    EXPECT_EQ(pass_ms(2000), 0) << "stopped";
+    tap(BTN_LEFT);
+    pass_ms(100);
+    EXPECT_EQ(text(label(down)), "00:02");
+    EXPECT_EQ(text(label(up)), "00:00");
+    EXPECT_EQ(label(down)->desc.style, Display.font[STYLE_BIGBOX].style) << "back after the reset";
 }
 
 TEST_F(MainPage, EnterOpensTheMainMenu) {
