@@ -86,11 +86,28 @@ void PAGE_ShowTelemetryAlarm() {}
 
 // ---- timer ----
 void TIMER_Update() {}
+// Only what the channel-order step of the standard mixer needs: a countdown restarts full.
+static s32 stand_in_timer_val[NUM_TIMERS];
+void TIMER_Reset(unsigned timer)
+{
+    if (timer < NUM_TIMERS)
+        stand_in_timer_val[timer] = Model.timer[timer].type == TIMER_COUNTDOWN ? Model.timer[timer].timer * 1000 : 0;
+}
+s32 TIMER_GetValue(unsigned timer) { return timer < NUM_TIMERS ? stand_in_timer_val[timer] : 0; }
 // ---- end timer ----
 
 // ---- datalog ----
 void DATALOG_Init() {}
 void DATALOG_Update() {}
+void DATALOG_ApplyMask(int idx, int set)
+{
+    if (idx < 0 || idx >= DLOG_LAST)
+        return;
+    if (set)
+        Model.datalog.source[idx / 8] |= 1 << (idx % 8);
+    else
+        Model.datalog.source[idx / 8] &= ~(1 << (idx % 8));
+}
 // ---- end datalog ----
 
 // ---- battery ----

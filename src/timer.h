@@ -4,3 +4,5 @@
 #include "common.h"
 
 void TIMER_Update();
+void TIMER_Reset(unsigned timer);
+s32 TIMER_GetValue(unsigned timer);
