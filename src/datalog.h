@@ -21,3 +21,4 @@ enum {
 void DATALOG_Init();
 void DATALOG_Update();
 void DATALOG_ApplyMask(int idx, int set);
+const char *DATALOG_Source(char *str, int idx);

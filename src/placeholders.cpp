@@ -13,6 +13,8 @@
 #include "datalog.h"
 #include "gui/gui.h"
 #include "inputs.h"
+#include "mixer_standard.h"
+#include "remap_channels.h"
 #include "mixer.h"
 #include "music.h"
 #include "pages/pages.h"
@@ -24,53 +26,6 @@
 
 #include <cstring>
 
-// ---- model file ----
-struct Model Model;
-u8 CONFIG_GetCurrentModel() { return 1; }
-int CONFIG_ReadModel(int)
-{
-    MIXER_RegisterTrimButtons();
-    return 1;
-}
-int CONFIG_SaveModelIfNeeded() { return 0; }
-// ---- end model file ----
-
-// ---- language ----
-void CONFIG_ReadLang(u8) {}
-const char *_tr(const char *str) { return str; }
-void CONFIG_EnableLanguage(int) {}
-u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
-void CONFIG_RestoreLanguage(u16) {}
-// ---- end language ----
-
-
-// ---- gui ----
-void GUI_HandleButtons(u8) {}
-void GUI_DrawScreen() {}
-void GUI_RefreshScreen() {}
-void GUI_HandleInput(int, int) {}
-s32 GUI_TextSelectHelper(s32 value, s32 min, s32 max, s8 dir, u32 shortstep, u32 longstep, u8 *_changed)
-{
-    s32 old = value;
-    s32 shortst = (s32)shortstep;
-    if (dir > 0 && value < max)
-        value += dir >= 2 ? (s32)longstep : shortst;
-    else if (dir < 0 && value > min)
-        value -= dir <= -2 ? (s32)longstep : shortst;
-    if (value > max) {
-        value = max;
-    } else if (value < min) {
-        value = min;
-    } else if (shortst >= 2) {
-        // Snap to the short step, rounding down for negative values too.
-        s32 n = value + shortst / 2;
-        value = (n / shortst - (n % shortst < 0)) * shortst;
-    }
-    if (_changed)
-        *_changed = value != old;
-    return value;
-}
-// ---- end gui ----
 
 // ---- pages ----
 void PAGE_Init() {}
@@ -82,6 +37,27 @@ void PAGE_ShowBindingDialog(u8) {}
 void PAGE_CloseBindingDialog() {}
 void PAGE_ShowModuleDialog(const char **) {}
 void PAGE_ShowTelemetryAlarm() {}
+static const char *const stand_in_pages[] = {
+    "Main page",        "Main menu",         "Set permanent timer", "Model menu",      "Transmitter menu",
+    "USB",              "Debuglog",          "About Corvane",       "Model setup",     "Mixer",
+    "Reverse",          "D/R & Exp",         "Subtrim",             "Travel adjust",   "Throttle curves",
+    "Pitch curves",     "Throttle hold",     "Gyro sense",          "Swash",           "Fail-safe",
+    "Switch assignment", "Timers",           "Telemetry config",    "Trims",           "Datalog",
+    "Main page config", "Transmitter config", "Channel monitor",    "Telemetry monitor", "Range Test",
+    "Welcome",          "",                  "",                    "",                "",
+    "",                 "",                  "",                    "",                "",
+    "",                 "",                  "",                    "",
+};
+const char *PAGE_GetName(int i) { return _tr(stand_in_pages[i]); }
+int PAGE_GetNumPages() { return 44; }
+const char *GetBoxSourceReal(char *str, int src)
+{
+    if (src >= 1 && src <= 4)
+        return TIMER_Name(str, src - 1);
+    if (src >= 5 && src <= 62)
+        return TELEMETRY_Name(str, src - 4);
+    return INPUT_SourceNameReal(str, src ? src - 42 : 0);
+}
 // ---- end pages ----
 
 // ---- timer ----
@@ -94,6 +70,12 @@ void TIMER_Reset(unsigned timer)
         stand_in_timer_val[timer] = Model.timer[timer].type == TIMER_COUNTDOWN ? Model.timer[timer].timer * 1000 : 0;
 }
 s32 TIMER_GetValue(unsigned timer) { return timer < NUM_TIMERS ? stand_in_timer_val[timer] : 0; }
+void TIMER_Init() {}
+const char *TIMER_Name(char *str, unsigned timer)
+{
+    tfp_sprintf(str, "%s%d", _tr("Timer"), timer + 1);
+    return str;
+}
 // ---- end timer ----
 
 // ---- datalog ----
@@ -107,6 +89,18 @@ void DATALOG_ApplyMask(int idx, int set)
         Model.datalog.source[idx / 8] |= 1 << (idx % 8);
     else
         Model.datalog.source[idx / 8] &= ~(1 << (idx % 8));
+}
+const char *DATALOG_Source(char *str, int idx)
+{
+    static const char *const gps[] = {"GPS Coords", "GPS Alt.", "GPS Speed", "GPS Time"};
+    if (idx < 4)
+        return TIMER_Name(str, idx);
+    if (idx < 62)
+        return TELEMETRY_Name(str, idx - 3);
+    if (idx < 112)
+        return INPUT_SourceName(str, idx - 61);
+    tfp_sprintf(str, "%s", _tr(gps[idx - 112]));
+    return str;
 }
 // ---- end datalog ----
 

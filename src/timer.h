@@ -6,3 +6,5 @@
 void TIMER_Update();
 void TIMER_Reset(unsigned timer);
 s32 TIMER_GetValue(unsigned timer);
+void TIMER_Init();
+const char *TIMER_Name(char *str, unsigned timer);
