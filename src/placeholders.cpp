@@ -31,6 +31,7 @@
 void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
+void PAGE_ShowLowBattDialog() {}
 int PAGE_DialogVisible() { return 0; }
 void PAGE_ShowSafetyDialog() {}
 void PAGE_ShowBindingDialog(u8) {}
@@ -60,56 +61,3 @@ const char *GetBoxSourceReal(char *str, int src)
 }
 // ---- end pages ----
 
-// ---- timer ----
-void TIMER_Update() {}
-// Only what the channel-order step of the standard mixer needs: a countdown restarts full.
-static s32 stand_in_timer_val[NUM_TIMERS];
-void TIMER_Reset(unsigned timer)
-{
-    if (timer < NUM_TIMERS)
-        stand_in_timer_val[timer] = Model.timer[timer].type == TIMER_COUNTDOWN ? Model.timer[timer].timer * 1000 : 0;
-}
-s32 TIMER_GetValue(unsigned timer) { return timer < NUM_TIMERS ? stand_in_timer_val[timer] : 0; }
-void TIMER_Init() {}
-const char *TIMER_Name(char *str, unsigned timer)
-{
-    tfp_sprintf(str, "%s%d", _tr("Timer"), timer + 1);
-    return str;
-}
-// ---- end timer ----
-
-// ---- datalog ----
-void DATALOG_Init() {}
-void DATALOG_Update() {}
-void DATALOG_ApplyMask(int idx, int set)
-{
-    if (idx < 0 || idx >= DLOG_LAST)
-        return;
-    if (set)
-        Model.datalog.source[idx / 8] |= 1 << (idx % 8);
-    else
-        Model.datalog.source[idx / 8] &= ~(1 << (idx % 8));
-}
-const char *DATALOG_Source(char *str, int idx)
-{
-    static const char *const gps[] = {"GPS Coords", "GPS Alt.", "GPS Speed", "GPS Time"};
-    if (idx < 4)
-        return TIMER_Name(str, idx);
-    if (idx < 62)
-        return TELEMETRY_Name(str, idx - 3);
-    if (idx < 112)
-        return INPUT_SourceName(str, idx - 61);
-    tfp_sprintf(str, "%s", _tr(gps[idx - 112]));
-    return str;
-}
-// ---- end datalog ----
-
-// ---- battery ----
-u8 BATTERY_Check() { return 0; }
-// ---- end battery ----
-
-// ---- autodimmer ----
-void AUTODIMMER_Init() {}
-void AUTODIMMER_Update() {}
-void AUTODIMMER_Check() {}
-// ---- end autodimmer ----

@@ -1222,6 +1222,7 @@ u8 CONFIG_ReadModel(u8 model_num) {
     if (auto_map) RemapChannelsForProtocol(EATRG);
     TIMER_Init();
     MIXER_RegisterTrimButtons();
+    DATALOG_UpdateState();
     crc32 = Crc(&Model, sizeof(Model));
     if (Model.name[0] == '\0') tfp_sprintf(Model.name, "Model%d", model_num);
     if (PPMin_Mode() == PPM_IN_OFF)
@@ -1303,6 +1304,7 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     }
     if (auto_map) RemapChannelsForProtocol(EATRG);
     MIXER_RegisterTrimButtons();
+    DATALOG_UpdateState();
     STDMIXER_Preset();
     if (Model.mixer_mode == MIXER_STANDARD) STDMIXER_SetChannelOrderByProtocol();
     return 1;

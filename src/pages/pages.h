@@ -6,6 +6,7 @@
 void PAGE_Init();
 void PAGE_Event();
 void PAGE_Test();
+void PAGE_ShowLowBattDialog();
 const char *PAGE_GetName(int i);
 int PAGE_GetNumPages();
 // The untranslated name of what a main-page box shows.
