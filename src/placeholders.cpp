@@ -101,11 +101,3 @@ void PAGE_LayoutEditInit(int) { stand_in_page(); }
 void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages not built yet ----
 
-// ---- standard mixer ----
-void STDMIXER_Preset() {}
-void STDMIXER_SetChannelOrderByProtocol() {}
-// ---- end standard mixer ----
-
-// ---- channel remapping ----
-void RemapChannelsForProtocol(const u8 *) {}
-// ---- end channel remapping ----
