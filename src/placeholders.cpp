@@ -33,6 +33,7 @@ int CONFIG_ReadModel(int)
     return 1;
 }
 int CONFIG_SaveModelIfNeeded() { return 0; }
+u8 CONFIG_ReadTemplate(const char *) { return 0; }
 // ---- end model file ----
 
 // ---- language ----
@@ -48,16 +49,12 @@ void CONFIG_RestoreLanguage(u16) {}
 void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
-int PAGE_DialogVisible() { return 0; }
-void PAGE_ShowSafetyDialog() {}
-void PAGE_ShowBindingDialog(u8) {}
-void PAGE_CloseBindingDialog() {}
-void PAGE_ShowModuleDialog(const char **) {}
 void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages ----
 
 // ---- timer ----
 void TIMER_Update() {}
+void TIMER_Init() {}
 // ---- end timer ----
 
 // ---- datalog ----

@@ -3,4 +3,5 @@
 
 #include "common.h"
 
+void TIMER_Init();
 void TIMER_Update();

@@ -257,3 +257,4 @@ static inline int PPMin_Mode() { return Model.num_ppmin >> 6; }
 u8 CONFIG_GetCurrentModel();
 int CONFIG_ReadModel(int model_num);
 int CONFIG_SaveModelIfNeeded();
+u8 CONFIG_ReadTemplate(const char *filename);

@@ -13,4 +13,8 @@ void PAGE_ShowSafetyDialog();
 void PAGE_ShowBindingDialog(u8 update);
 void PAGE_CloseBindingDialog();
 void PAGE_ShowModuleDialog(const char **missing);
+void PAGE_ShowLowBattDialog();
+void PAGE_ShowWarning(const char *title, const char *str);
+void PAGE_ShowInvalidStandardMixerDialog(void *guiObj);
+void PAGE_ShowResetPermTimerDialog(const void *guiheader, int data);
 void PAGE_ShowTelemetryAlarm();

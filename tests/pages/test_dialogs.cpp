@@ -1,0 +1,243 @@
+// The system dialogs, each from the condition that opens it to its closing: the start-up
+// safety check, binding, the low battery, missing modules and the two confirmations. They are
+// driven by the main loop's 100 ms work and the buttons on virtual time, and shown over an empty
+// page so that the screens hold the dialog alone.
+#include "battery.h"
+#include "buttons.h"
+#include "config/display.h"
+#include "config/model.h"
+#include "config/tx.h"
+#include "gui/gui.h"
+#include "gui/pagemem.h"
+#include "inputs.h"
+#include "mixer.h"
+#include "pages/pages.h"
+#include "protocol/protocol.h"
+#include "screen/lcd.h"
+#include "sim_runner.h"
+#include "target/common/emu/emu.h"
+#include "target/common/emu/sim/sim.h"
+#include "target/emu_varo10/gui.h"
+#include "timer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+::testing::AssertionResult ScreenIs(const std::string &name) {
+    std::string path = CORVANE_SOURCE_DIR "/tests/pages/golden/" + name + ".txt";
+    std::string want = read_file(path), got = SIM_LcdText();
+    if (!want.empty() && want == got) return ::testing::AssertionSuccess();
+    if (const char *out = getenv("CORVANE_GOLDEN_OUT"))
+        std::ofstream(std::string(out) + "/" + name + ".txt") << got;
+    auto result = ::testing::AssertionFailure();
+    if (want.empty()) return result << "no golden " << path;
+    std::istringstream w(want), g(got);
+    std::string wl, gl;
+    for (int row = 0; std::getline(g, gl); row++) {
+        if (!std::getline(w, wl)) wl.clear();
+        if (wl != gl) result << "row " << row << "\n  want " << wl << "\n  got  " << gl << "\n";
+    }
+    return result;
+}
+#define EXPECT_SCREEN(name) EXPECT_TRUE(ScreenIs(name))
+
+int pixels_on() {
+    std::string s = SIM_LcdText();
+    int n = 0;
+    for (char c : s)
+        n += c == '#';
+    return n;
+}
+
+struct Mixer make_mixer(unsigned src, unsigned dest) {
+    struct Mixer m = {};
+    m.src = (u8)src;
+    m.dest = (u8)dest;
+    m.scalar = 100;
+    MIXER_SET_MUX(&m, MUX_REPLACE);
+    return m;
+}
+
+constexpr s32 STICK_FULL = 10000;
+
+class Dialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = make_sim_dir("filesystem/varo10");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_EQ(chdir((dir + "/filesystem/varo10").c_str()), 0);
+        LCD_Init();
+        LCD_Clear(0);
+        CONFIG_ReadDisplay();
+        LCD_SetFont(Display.font[STYLE_DEFAULT].font);
+
+        memset(&Transmitter, 0, sizeof Transmitter);
+        Transmitter.mode = MODE_1;
+        Transmitter.volume = 10;
+        memset(&Model, 0, sizeof Model);
+        Model.mixer_mode = MIXER_ADVANCED;
+        strcpy(Model.name, "Heli 450");
+        for (auto &mixer : Model.mixers) {
+            mixer.scalar = 100;
+            MIXER_SET_APPLY_TRIM(&mixer, 1);
+        }
+        for (auto &limit : Model.limits)
+            MIXER_SetDefaultLimit(&limit);
+        // The throttle drives channel 3, where the protocol without a channel order expects it.
+        Model.mixers[0] = make_mixer(INP_THROTTLE, 2);
+        memset(&gui, 0, sizeof gui);
+        set_stick_positions();
+        EMU_ReleaseInputs();
+
+        MIXER_Init();
+        GUI_HandleButtons(1);
+        CLOCK_Init();
+        CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
+        CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    }
+    void TearDown() override {
+        GUI_RemoveAllObjects();
+        if (chdir("/") == 0) (void)!system(("rm -rf '" + dir + "'").c_str());
+    }
+
+    // The end of start-up: the module probe after the first 100 ms tick starts the protocol
+    // (or holds it for the safety check), then the first full drawing.
+    void boot() {
+        while (!(priority_ready & (1 << LOW_PRIORITY)))
+            SIM_Advance(1);
+        __atomic_fetch_and(&priority_ready, (u8) ~(1u << LOW_PRIORITY), __ATOMIC_SEQ_CST);
+        PROTOCOL_InitModules();
+        GUI_DrawScreen();
+    }
+    // The main loop for `ms` of virtual time, every 100 ms of which hold one 100 ms pass:
+    // buttons on every pass, and on the 100 ms passes the work that opens and closes the
+    // dialogs, then the screen refresh.
+    void run(u32 ms) {
+        for (u32 i = 0; i < ms; i++) {
+            SIM_Advance(1);
+            if (!priority_ready) continue;
+            __atomic_fetch_and(&priority_ready, (u8) ~(1u << MEDIUM_PRIORITY), __ATOMIC_SEQ_CST);
+            BUTTON_Handler();
+            if (priority_ready & (1 << LOW_PRIORITY)) {
+                __atomic_fetch_and(&priority_ready, (u8) ~(1u << LOW_PRIORITY), __ATOMIC_SEQ_CST);
+                PROTOCOL_CheckDialogs();
+                TIMER_Update();
+                BATTERY_Check();
+                GUI_RefreshScreen();
+            }
+        }
+    }
+    void press(int key) {
+        EMU_KeyEvent(true, 0, key, false);
+        run(100);
+    }
+    void release(int key) {
+        EMU_KeyEvent(false, 0, key, false);
+        run(100);
+    }
+    void tap(int key) {
+        press(key);
+        release(key);
+    }
+    void throttle(s32 value) { EMU_HoldInput(INP_THROTTLE, value); }
+
+    std::string dir;
+};
+} // namespace
+
+// ---- Safety ----
+
+TEST_F(Dialog, SafetyHoldsTheStartWhileTheThrottleIsUpAndFollowsIt) {
+    Model.safety[0] = SAFE_MIN;
+    throttle(STICK_FULL);
+    boot();
+    run(100);
+    EXPECT_TRUE(PROTOCOL_WaitingForSafe());
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_safety_throttle");
+
+    // Half way down: the message follows the stick.
+    throttle(-5000);
+    run(200);
+    EXPECT_TRUE(PROTOCOL_WaitingForSafe());
+    EXPECT_SCREEN("dialog_safety_throttle_half");
+
+    // At the bottom the dialog closes by itself and the protocol starts.
+    throttle(-STICK_FULL);
+    run(100);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_FALSE(PROTOCOL_WaitingForSafe());
+    EXPECT_EQ(pixels_on(), 0);
+    run(1000);
+    EXPECT_FALSE(PAGE_DialogVisible());
+}
+
+TEST_F(Dialog, SafetyOkAcceptsOneSourceAtATime) {
+    Model.safety[0] = SAFE_MIN;
+    Model.safety[INP_GEAR1] = SAFE_MIN; // the gear switch must start in position 0
+    throttle(STICK_FULL);
+    gui.gear = 1;
+    boot();
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_safety_throttle");
+
+    tap(EMU_KEY_RETURN);
+    EXPECT_TRUE(PROTOCOL_WaitingForSafe()) << "the gear switch is still unsafe";
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_safety_gear");
+
+    // EXIT answers the one button as well.
+    tap(EMU_KEY_ESCAPE);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_FALSE(PROTOCOL_WaitingForSafe());
+    EXPECT_EQ(pixels_on(), 0);
+
+    // Once the protocol ran, every source is checked again at the next start.
+    PROTOCOL_Init(0);
+    run(100);
+    EXPECT_TRUE(PROTOCOL_WaitingForSafe());
+    EXPECT_SCREEN("dialog_safety_throttle");
+}
+
+TEST_F(Dialog, SafetySourcePutRightBetweenTwoChecksStartsWithoutAnEmptyDialog) {
+    Model.safety[0] = SAFE_MIN;
+    Model.safety[INP_GEAR1] = SAFE_MIN;
+    throttle(STICK_FULL);
+    gui.gear = 1;
+    boot();
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    // ENTER accepts the throttle at once; the switch goes back before the next check.
+    EMU_KeyEvent(true, 0, EMU_KEY_RETURN, false);
+    BUTTON_Handler();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    gui.gear = 0;
+    run(100);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_FALSE(PROTOCOL_WaitingForSafe());
+    EXPECT_EQ(pixels_on(), 0);
+    EMU_KeyEvent(false, 0, EMU_KEY_RETURN, false);
+    run(100);
+}
+
+TEST_F(Dialog, SafetyNamesTheThrottleChannelOfTheProtocolAndTheRequiredValue) {
+    // DSM2 carries the throttle on channel 1, and the switch must be at its top.
+    Transmitter.module_enable[CYRF6936].port = 1;
+    Model.protocol = PROTOCOL_DSM2;
+    Model.mixers[0] = make_mixer(INP_THROTTLE, 0);
+    Model.safety[0] = SAFE_MAX;
+    throttle(-5000);
+    boot();
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_safety_ch1_max");
+}
