@@ -99,6 +99,7 @@ class Dialog : public ::testing::Test {
 
         MIXER_Init();
         GUI_HandleButtons(1);
+        SOUND_Init();
         CLOCK_Init();
         CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
         CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
@@ -240,4 +241,154 @@ TEST_F(Dialog, SafetyNamesTheThrottleChannelOfTheProtocolAndTheRequiredValue) {
     run(100);
     ASSERT_TRUE(PAGE_DialogVisible());
     EXPECT_SCREEN("dialog_safety_ch1_max");
+}
+
+// ---- Binding ----
+
+TEST_F(Dialog, BindingCountsDownItsTimeAndClosesWhenTheProtocolEndsIt) {
+    strcpy(Model.name, "Helicopter 2"); // only the first nine characters fit
+    boot();
+    run(100);
+    ASSERT_FALSE(PROTOCOL_WaitingForSafe());
+    PROTOCOL_SetBindState(10000); // as a protocol starting to bind
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_binding_9s");
+    run(5000);
+    EXPECT_SCREEN("dialog_binding_4s");
+
+    // Once the time is up the dialog stays until the protocol ends the binding.
+    run(6000);
+    EXPECT_TRUE(PAGE_DialogVisible());
+    SIM_ClearTones();
+    PROTOCOL_SetBindState(0);
+    run(100);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(pixels_on(), 0);
+    run(1000);
+    ASSERT_FALSE(SIM_Tones().empty()) << "the binding-done tune";
+    EXPECT_EQ(SIM_Tones()[0].freq, 784u) << "its first note, g1";
+}
+
+TEST_F(Dialog, BindingWithoutTimeLimitEndsWithEnter) {
+    boot();
+    run(100);
+    PROTOCOL_SetBindState(BIND_FOREVER);
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_binding_forever");
+    run(20000);
+    EXPECT_SCREEN("dialog_binding_forever");
+    tap(EMU_KEY_RETURN);
+    EXPECT_EQ(PROTOCOL_Binding(), 0u) << "Ok ends the binding";
+    EXPECT_FALSE(PAGE_DialogVisible());
+    run(100);
+    EXPECT_FALSE(PAGE_DialogVisible()) << "no new dialog for a binding that was ended";
+    EXPECT_EQ(pixels_on(), 0);
+}
+
+// ---- Warnings ----
+
+TEST_F(Dialog, LowBatteryWarningStaysUntilOk) {
+    boot();
+    PAGE_ShowLowBattDialog();
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_low_battery");
+    run(5000);
+    EXPECT_SCREEN("dialog_low_battery");
+    tap(EMU_KEY_RETURN);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(pixels_on(), 0);
+}
+
+TEST_F(Dialog, OneDialogAtATimeAndEachOwnerTouchesOnlyItsOwn) {
+    // A warning while the safety dialog is up is not shown, neither then nor later.
+    Model.safety[0] = SAFE_MIN;
+    throttle(STICK_FULL);
+    boot();
+    run(100);
+    PAGE_ShowLowBattDialog();
+    run(100);
+    EXPECT_SCREEN("dialog_safety_throttle");
+    throttle(-STICK_FULL);
+    run(300);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(pixels_on(), 0);
+
+    // A binding that starts and ends under the warning neither rewrites nor closes it.
+    PAGE_ShowLowBattDialog();
+    run(100);
+    PROTOCOL_SetBindState(5000);
+    run(300);
+    EXPECT_SCREEN("dialog_low_battery");
+    PROTOCOL_SetBindState(0);
+    run(300);
+    EXPECT_SCREEN("dialog_low_battery");
+
+    // A start held for safety under the warning shows its dialog once the warning is gone.
+    throttle(STICK_FULL);
+    run(100); // the channels follow the stick
+    PROTOCOL_Init(0);
+    ASSERT_TRUE(PROTOCOL_WaitingForSafe());
+    run(300);
+    EXPECT_SCREEN("dialog_low_battery");
+    tap(EMU_KEY_RETURN);
+    run(100);
+    EXPECT_SCREEN("dialog_safety_throttle");
+}
+
+TEST_F(Dialog, AWarningTakenAwayWithThePageIsForgotten) {
+    boot();
+    PAGE_ShowLowBattDialog();
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    // A page rebuilding itself removes every widget and wipes the page memory.
+    GUI_RemoveAllObjects();
+    memset(&gui_objs, 0, sizeof gui_objs);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    PAGE_ShowLowBattDialog();
+    run(100);
+    EXPECT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_low_battery");
+}
+
+TEST_F(Dialog, MissingModulesNameTheFirstOrTheSwitchAlone) {
+    const struct {
+        std::vector<int> missing;
+        const char *golden;
+    } cases[] = {
+        {{A7105}, "dialog_modules_one"},
+        {{CYRF6936, CC2500, NRF24L01}, "dialog_modules_three"},
+        {{A7105, MULTIMOD}, "dialog_modules_switch"},
+    };
+    boot();
+    for (const auto &c : cases) {
+        const char *missing[TX_MODULE_LAST] = {};
+        for (int m : c.missing)
+            missing[m] = MODULE_NAME[m];
+        PAGE_ShowModuleDialog(missing);
+        run(100);
+        ASSERT_TRUE(PAGE_DialogVisible()) << c.golden;
+        EXPECT_SCREEN(c.golden);
+        tap(EMU_KEY_ESCAPE);
+        EXPECT_FALSE(PAGE_DialogVisible());
+    }
+}
+
+TEST_F(Dialog, MissingModuleAtStartHoldsTheProtocolUntilOk) {
+    Transmitter.module_enable[CYRF6936].port = 1;
+    SIM_SetChipReset(CYRF6936, 0);
+    Model.safety[0] = SAFE_MIN; // so that the start after the dialog shows itself
+    throttle(STICK_FULL);
+    boot();
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_FALSE(PROTOCOL_WaitingForSafe()) << "not even started";
+    run(2000);
+    EXPECT_SCREEN("dialog_modules_cyrf");
+    tap(EMU_KEY_RETURN);
+    run(100);
+    EXPECT_TRUE(PROTOCOL_WaitingForSafe());
+    EXPECT_SCREEN("dialog_safety_throttle");
 }
