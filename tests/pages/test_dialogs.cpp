@@ -392,3 +392,68 @@ TEST_F(Dialog, MissingModuleAtStartHoldsTheProtocolUntilOk) {
     EXPECT_TRUE(PROTOCOL_WaitingForSafe());
     EXPECT_SCREEN("dialog_safety_throttle");
 }
+
+// ---- Confirmations ----
+
+TEST_F(Dialog, InvalidStandardMixerCancelKeepsTheModelAndOkClearsIt) {
+    Model.mixers[1] = make_mixer(INP_AUX4, 11);
+    Model.mixers[1].scalar = 42;
+    Model.limits[11].max = 50;
+    const struct Model before = Model;
+    boot();
+    // The mixer-mode selector of the model page, redrawn once the model was reset.
+    static guiLabel_t selector;
+    static const struct LabelDesc desc = {Display.font[STYLE_DEFAULT].font, LABEL_NO_BOX, 0xFFFF, 0, 0};
+    GUI_CreateLabelBox(&selector, 0, 0, 1, 1, &desc, nullptr, nullptr, "");
+    PAGE_ShowInvalidStandardMixerDialog(&selector);
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_invalid_stdmixer");
+
+    tap(EMU_KEY_ESCAPE); // EXIT answers Cancel
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(memcmp(&Model, &before, sizeof Model), 0) << "Cancel changes nothing";
+
+    PAGE_ShowInvalidStandardMixerDialog(&selector);
+    run(100);
+    tap(EMU_KEY_UP); // from Cancel to Ok
+    EXPECT_SCREEN("dialog_invalid_stdmixer_ok");
+    EMU_KeyEvent(true, 0, EMU_KEY_RETURN, false);
+    BUTTON_Handler();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_TRUE(GUI_ObjectNeedsRedraw((guiObject_t *)&selector));
+    for (const struct Mixer &m : Model.mixers)
+        EXPECT_FALSE(m.src == INP_AUX4 && m.dest == 11) << "the old mixers are gone";
+    struct Limit fresh;
+    memset(&fresh, 0, sizeof fresh);
+    MIXER_SetDefaultLimit(&fresh);
+    for (const struct Limit &limit : Model.limits)
+        EXPECT_EQ(memcmp(&limit, &fresh, sizeof limit), 0) << "every channel keeps its full travel";
+    EMU_KeyEvent(false, 0, EMU_KEY_RETURN, false);
+    run(100);
+}
+
+TEST_F(Dialog, ResetPermanentTimerAsksFirst) {
+    Model.timer[1].type = TIMER_PERMANENT;
+    Model.timer[1].val = 3723000;
+    boot();
+    PAGE_ShowResetPermTimerDialog(nullptr, 1);
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_reset_permtimer");
+    tap(EMU_KEY_RETURN); // on Cancel
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.timer[1].val, 3723000u);
+
+    PAGE_ShowResetPermTimerDialog(nullptr, 1);
+    run(100);
+    tap(EMU_KEY_DOWN); // wraps from Cancel to Ok
+    tap(EMU_KEY_RETURN);
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(Model.timer[1].val, 0u);
+
+    // A timer the model does not have is not offered.
+    PAGE_ShowResetPermTimerDialog(nullptr, NUM_TIMERS);
+    PAGE_ShowResetPermTimerDialog(nullptr, -1);
+    EXPECT_FALSE(PAGE_DialogVisible());
+}
