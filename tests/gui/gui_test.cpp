@@ -91,6 +91,7 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+    // Runs after the test body has returned: the widgets a test links in must be static.
     GUI_RemoveAllObjects();
     GUI_HandleButtons(0);
     ScreenTest::TearDown();

@@ -238,7 +238,8 @@ TEST_F(Core, OnlyTheFullScreenIsClearedDuringAFullRedraw) {
 
 TEST_F(Core, HandleInputReachesAFocusedSourceSelector) {
     static int got_src, got_value;
-    guiTextSelect_t sel{};
+    static guiTextSelect_t sel;
+    sel = {};
     auto value_cb = [](guiObject_t *, int, void *) -> const char * { return "S"; };
     auto input_cb = [](guiObject_t *, int src, int value, void *) -> const char * {
         got_src = src;

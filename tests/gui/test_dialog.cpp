@@ -137,7 +137,8 @@ TEST_F(Dialogs, ClosingGivesBackOnlyAFocusThatStillExists) {
 
 TEST_F(Dialogs, DialogRemovesWhatWasCreatedAfterIt) {
     open(dtOk);
-    guiLabel_t extra{};
+    static guiLabel_t extra;
+    extra = {};
     GUI_CreateLabelBox(&extra, 20, 20, 10, 7, &Display.font[STYLE_DEFAULT], nullptr, nullptr, "X");
     Tap(EMU_KEY_RETURN);
     EXPECT_FALSE(extra.header.flags & GUIFLAG_IN_LIST);

@@ -163,7 +163,8 @@ TEST_F(OnScreenKeyboard, ExitCancels) {
 }
 
 TEST_F(OnScreenKeyboard, KeyboardIsModal) {
-    guiLabel_t page_label{};
+    static guiLabel_t page_label;
+    page_label = {};
     GUI_CreateLabelBox(&page_label, 0, 0, 20, 7, &Display.font[STYLE_DEFAULT], nullptr, nullptr, "P");
     open(KEYBOARD_ALPHA, 10);
     EXPECT_EQ(GUI_IsModal(), &kb.header);

@@ -65,7 +65,8 @@ TEST_F(Labels, EveryStyle) {
 }
 
 TEST_F(Labels, FocusedLabelOfAnyStyleIsAFilledBoxWithInvertedText) {
-    guiLabel_t label{};
+    static guiLabel_t label;
+    label = {};
     for (int style = LABEL_NO_BOX; style <= LABEL_INVERTED; style++) {
         SCOPED_TRACE(style);
         LCD_Clear(0);
@@ -92,7 +93,8 @@ TEST_F(Labels, FocusedLabelOfAnyStyleIsAFilledBoxWithInvertedText) {
 }
 
 TEST_F(Labels, ZeroSizeLabelIsAsWideAsItsTextAndLosesItsBox) {
-    guiLabel_t label{};
+    static guiLabel_t label;
+    label = {};
     struct LabelDesc d = desc(LABEL_BOX);
     guiObject_t *obj = GUI_CreateLabelBox(&label, 0, 0, 0, 0, &d, text_cb, press_cb, "AB");
     EXPECT_EQ(label.desc.style, LABEL_NO_BOX);
@@ -106,14 +108,16 @@ TEST_F(Labels, ZeroSizeLabelIsAsWideAsItsTextAndLosesItsBox) {
 }
 
 TEST_F(Labels, UnderlineKeepsItsBoxWithoutASize) {
-    guiLabel_t label{};
+    static guiLabel_t label;
+    label = {};
     struct LabelDesc d = desc(LABEL_UNDERLINE);
     GUI_CreateLabelBox(&label, 0, 0, 20, 0, &d, nullptr, nullptr, "A");
     EXPECT_EQ(label.desc.style, LABEL_UNDERLINE);
 }
 
 TEST_F(Labels, FontZeroMeansTheDefaultStyleFont) {
-    guiLabel_t label{};
+    static guiLabel_t label;
+    label = {};
     struct LabelDesc d = desc(LABEL_NO_BOX);
     d.font = 0;
     GUI_CreateLabelBox(&label, 0, 0, 0, 0, &d, nullptr, nullptr, "A");
@@ -123,7 +127,8 @@ TEST_F(Labels, FontZeroMeansTheDefaultStyleFont) {
 }
 
 TEST_F(Labels, NewLookRedrawsOnlyWhenItDiffers) {
-    guiLabel_t label{};
+    static guiLabel_t label;
+    label = {};
     struct LabelDesc d = desc(LABEL_NO_BOX);
     GUI_CreateLabelBox(&label, 0, 0, 20, 7, &d, nullptr, nullptr, "A");
     GUI_DrawScreen();
@@ -137,7 +142,8 @@ TEST_F(Labels, NewLookRedrawsOnlyWhenItDiffers) {
 TEST_F(Labels, EnterOnAFocusedLabelGivesPressLongPressAndRelease) {
     static std::vector<int> presses;
     auto cb = [](guiObject_t *, s8 press_type, const void *) { presses.push_back(press_type); };
-    guiLabel_t label{};
+    static guiLabel_t label;
+    label = {};
     struct LabelDesc d = desc(LABEL_NO_BOX);
     guiObject_t *obj = GUI_CreateLabelBox(&label, 0, 0, 20, 7, &d, nullptr, cb, "A");
     EXPECT_TRUE(GUI_IsSelectable(obj));

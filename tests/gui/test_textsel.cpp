@@ -138,7 +138,8 @@ TEST_F(Selector, PressingSetsTheBoxStyle) {
     Tap(EMU_KEY_RETURN);
     EXPECT_EQ(v.selects, 0) << "pressing is off";
 
-    guiTextSelect_t flat{};
+    static guiTextSelect_t flat;
+    flat = {};
     GUI_CreateTextSelectPlate(&flat, 0, 20, 0, 9, &Display.font[STYLE_TEXTSEL], select_cb, value_cb, &v);
     EXPECT_EQ(flat.desc.style, LABEL_NO_BOX);
 }

@@ -63,7 +63,8 @@ class Widgets : public GuiTest {
 } // namespace
 
 TEST_F(Widgets, HorizontalBarFillsItsShareOfTheInside) {
-    guiBarGraph_t bar{};
+    static guiBarGraph_t bar;
+    bar = {};
     s32 v = 0;
     GUI_CreateBarGraph(&bar, 0, 0, 53, 6, -100, 100, BAR_HORIZONTAL, value_of, &v);
     GUI_RefreshScreen();
@@ -81,7 +82,8 @@ TEST_F(Widgets, HorizontalBarFillsItsShareOfTheInside) {
 }
 
 TEST_F(Widgets, VerticalBarFillsUpFromTheBottom) {
-    guiBarGraph_t bar{};
+    static guiBarGraph_t bar;
+    bar = {};
     s32 v = 50;
     GUI_CreateBarGraph(&bar, 0, 0, 4, 10, 0, 100, BAR_VERTICAL, value_of, &v);
     GUI_RefreshScreen();
@@ -90,7 +92,8 @@ TEST_F(Widgets, VerticalBarFillsUpFromTheBottom) {
 }
 
 TEST_F(Widgets, TrimMarkerIsWideAtTheCentre) {
-    guiBarGraph_t trim{};
+    static guiBarGraph_t trim;
+    trim = {};
     s32 v = 0;
     GUI_CreateBarGraph(&trim, 10, 10, 41, 5, -100, 100, TRIM_HORIZONTAL, value_of, &v);
     GUI_RefreshScreen();
@@ -105,7 +108,8 @@ TEST_F(Widgets, TrimMarkerIsWideAtTheCentre) {
 }
 
 TEST_F(Widgets, ExtendedTrimRangeHasTicksAtHundredPercent) {
-    guiBarGraph_t trim{};
+    static guiBarGraph_t trim;
+    trim = {};
     s32 v = 150;
     GUI_CreateBarGraph(&trim, 10, 10, 41, 5, -150, 150, TRIM_HORIZONTAL, value_of, &v);
     GUI_RefreshScreen();
@@ -119,7 +123,8 @@ TEST_F(Widgets, ExtendedTrimRangeHasTicksAtHundredPercent) {
 }
 
 TEST_F(Widgets, MirroredTrimAtMaxIsAtTheLeftEdge) {
-    guiBarGraph_t trim{};
+    static guiBarGraph_t trim;
+    trim = {};
     s32 v = 100;
     GUI_CreateBarGraph(&trim, 10, 10, 41, 5, -100, 100, TRIM_INVHORIZONTAL, value_of, &v);
     GUI_RefreshScreen();
@@ -133,7 +138,8 @@ TEST_F(Widgets, MirroredTrimAtMaxIsAtTheLeftEdge) {
 }
 
 TEST_F(Widgets, VerticalTrim) {
-    guiBarGraph_t trim{};
+    static guiBarGraph_t trim;
+    trim = {};
     s32 v = 100;
     GUI_CreateBarGraph(&trim, 10, 10, 5, 21, -100, 100, TRIM_VERTICAL, value_of, &v);
     GUI_RefreshScreen();
@@ -150,8 +156,11 @@ TEST_F(Widgets, VerticalTrim) {
 }
 
 TEST_F(Widgets, EmptyRangesDrawOnlyTheFrame) {
-    guiBarGraph_t bar{}, trim{};
-    guiXYGraph_t graph{};
+    static guiBarGraph_t bar, trim;
+    bar = {};
+    trim = {};
+    static guiXYGraph_t graph;
+    graph = {};
     s32 v = 0;
     GUI_CreateBarGraph(&bar, 0, 0, 10, 5, 7, 7, BAR_HORIZONTAL, value_of, &v);
     GUI_CreateBarGraph(&trim, 0, 10, 10, 5, 0, 0, TRIM_VERTICAL, value_of, &v);
@@ -165,7 +174,8 @@ TEST_F(Widgets, EmptyRangesDrawOnlyTheFrame) {
 }
 
 TEST_F(Widgets, XYGraphDrawsAxesAndOnePointPerColumn) {
-    guiXYGraph_t graph{};
+    static guiXYGraph_t graph;
+    graph = {};
     GUI_CreateXYGraph(&graph, 0, 0, 64, 32, -100, -100, 100, 100, 0, 0, identity, nullptr, nullptr, nullptr);
     GUI_RefreshScreen();
     EXPECT_EQ(curve_calls, 64);
@@ -181,7 +191,8 @@ TEST_F(Widgets, XYGraphDrawsAxesAndOnePointPerColumn) {
 }
 
 TEST_F(Widgets, PointsAreBoundedAndCutToTheBox) {
-    guiXYGraph_t graph{};
+    static guiXYGraph_t graph;
+    graph = {};
     GUI_CreateXYGraph(&graph, 0, 0, 20, 10, -100, -100, 100, 100, 0, 0, nullptr, endless_points, nullptr,
                       nullptr);
     GUI_RefreshScreen();
@@ -191,7 +202,8 @@ TEST_F(Widgets, PointsAreBoundedAndCutToTheBox) {
 }
 
 TEST_F(Widgets, ButtonActivatesOnReleaseAlsoWhenDisabled) {
-    guiButton_t button{};
+    static guiButton_t button;
+    button = {};
     struct LabelDesc desc = Display.font[STYLE_BUTTON];
     guiObject_t *obj = GUI_CreateButtonPlateText(&button, 0, 0, 30, 11, &desc, nullptr, 0xFFFF, activate,
                                                  (const void *)"OK");
@@ -214,7 +226,9 @@ TEST_F(Widgets, ButtonActivatesOnReleaseAlsoWhenDisabled) {
 
 TEST_F(Widgets, RectFillsAndOutlines) {
     static int hooked;
-    guiRect_t filled{}, hollow{};
+    static guiRect_t filled, hollow;
+    filled = {};
+    hollow = {};
     struct LabelDesc fill = {0, LABEL_FILL, 0, 0xFFFF, 0xFFFF};
     struct LabelDesc frame = {0, LABEL_TRANSPARENT, 0, 0, 0xFFFF};
     GUI_CreateRect(&filled, 0, 0, 5, 3, &fill);
@@ -231,7 +245,8 @@ TEST_F(Widgets, Pictures) {
     WriteFile("small.bmp", MakeBmp({"#.", ".#"}, BmpKind::Opaque565));
     WriteFile("clear.bmp", MakeBmp({"-#", "#-"}, BmpKind::Transparent));
     static std::vector<int> presses;
-    guiImage_t image{};
+    static guiImage_t image;
+    image = {};
     guiObject_t *obj = GUI_CreateImageOffset(
         &image, 0, 0, 6, 4, 0, 0, "big.bmp",
         [](guiObject_t *, s8 type, const void *) { presses.push_back(type); }, nullptr);
@@ -266,22 +281,32 @@ TEST_F(Widgets, Pictures) {
 // Bars, trims, a curve with grid and points, buttons and a rectangle on one screen.
 TEST_F(Widgets, Drawing) {
     s32 half = 50, low = -60, centre = 0;
-    guiBarGraph_t hbar{}, vbar{}, htrim{}, itrim{}, vtrim{};
+    static guiBarGraph_t hbar, vbar, htrim, itrim, vtrim;
+    hbar = {};
+    vbar = {};
+    htrim = {};
+    itrim = {};
+    vtrim = {};
     GUI_CreateBarGraph(&hbar, 0, 0, 42, 7, 0, 100, BAR_HORIZONTAL, value_of, &half);
     GUI_CreateBarGraph(&vbar, 46, 0, 6, 22, -100, 100, BAR_VERTICAL, value_of, &low);
     GUI_CreateBarGraph(&htrim, 1, 12, 41, 4, -100, 100, TRIM_HORIZONTAL, value_of, &low);
     GUI_CreateBarGraph(&itrim, 1, 19, 41, 4, -100, 100, TRIM_INVHORIZONTAL, value_of, &low);
     GUI_CreateBarGraph(&vtrim, 57, 1, 4, 21, -100, 100, TRIM_VERTICAL, value_of, &centre);
-    guiXYGraph_t graph{};
+    static guiXYGraph_t graph;
+    graph = {};
     GUI_CreateXYGraph(&graph, 66, 0, 62, 31, -100, -100, 100, 100, 50, 50, identity, two_points, nullptr,
                       nullptr);
-    guiButton_t b1{}, b2{}, b3{};
+    static guiButton_t b1, b2, b3;
+    b1 = {};
+    b2 = {};
+    b3 = {};
     struct LabelDesc desc = Display.font[STYLE_BUTTON];
     GUI_CreateButtonPlateText(&b1, 0, 34, 30, 13, &desc, nullptr, 0xFFFF, activate, "OK");
     guiObject_t *focused = GUI_CreateButton(&b2, 34, 34, BUTTON_VARO10, nullptr, 0xFFFF, activate, "GO");
     guiObject_t *off = GUI_CreateButtonPlateText(&b3, 75, 34, 30, 13, &desc, nullptr, 0xFFFF, activate, "NO");
     GUI_ButtonEnable(off, 0);
-    guiRect_t rect{};
+    static guiRect_t rect;
+    rect = {};
     struct LabelDesc frame = {0, LABEL_TRANSPARENT, 0, 0, 0xFFFF};
     GUI_CreateRect(&rect, 0, 52, 128, 12, &frame);
     GUI_SetSelected(focused);
