@@ -39,19 +39,16 @@ u32 text_crc(const char *str) {
     return Crc(str, (u32)strlen(str));
 }
 
-// Whether this module's dialog is on screen. A page that rebuilt itself under the dialog (its
-// widgets and the page memory wiped) took the dialog with it; then it is forgotten.
-bool dialog_shown() {
-    if (dialog && !(dialog->flags & GUIFLAG_IN_LIST)) {
-        dialog = nullptr;
-        dialog_kind = DLG_NONE;
-    }
-    return dialog != nullptr;
-}
-
 void forget_dialog() {
     dialog = nullptr;
     dialog_kind = DLG_NONE;
+}
+
+// Whether this module's dialog is on screen. A page that rebuilt itself under the dialog (its
+// widgets and the page memory wiped) took the dialog with it; then it is forgotten.
+bool dialog_shown() {
+    if (dialog && !(dialog->flags & GUIFLAG_IN_LIST)) forget_dialog();
+    return dialog != nullptr;
 }
 
 void open_dialog(DialogKind kind, u16 x, u16 y, u16 w, u16 h, const char *title,
