@@ -5,3 +5,4 @@
 
 void DATALOG_Init();
 void DATALOG_Update();
+const char *DATALOG_Source(char *str, int idx);

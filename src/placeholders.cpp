@@ -13,6 +13,8 @@
 #include "datalog.h"
 #include "gui/gui.h"
 #include "inputs.h"
+#include "mixer_standard.h"
+#include "remap_channels.h"
 #include "mixer.h"
 #include "music.h"
 #include "pages/pages.h"
@@ -24,43 +26,70 @@
 
 #include <cstring>
 
-// ---- model file ----
-struct Model Model;
-u8 CONFIG_GetCurrentModel() { return 1; }
-int CONFIG_ReadModel(int)
-{
-    MIXER_RegisterTrimButtons();
-    return 1;
-}
-int CONFIG_SaveModelIfNeeded() { return 0; }
-u8 CONFIG_ReadTemplate(const char *) { return 0; }
-// ---- end model file ----
-
-// ---- language ----
-void CONFIG_ReadLang(u8) {}
-const char *_tr(const char *str) { return str; }
-void CONFIG_EnableLanguage(int) {}
-u16 CONFIG_SuspendLanguage() { return 0xFFFF; }
-void CONFIG_RestoreLanguage(u16) {}
-// ---- end language ----
-
 
 // ---- pages ----
 void PAGE_Init() {}
 void PAGE_Event() {}
 void PAGE_Test() {}
 void PAGE_ShowTelemetryAlarm() {}
+static const char *const stand_in_pages[] = {
+    "Main page",        "Main menu",         "Set permanent timer", "Model menu",      "Transmitter menu",
+    "USB",              "Debuglog",          "About Corvane",       "Model setup",     "Mixer",
+    "Reverse",          "D/R & Exp",         "Subtrim",             "Travel adjust",   "Throttle curves",
+    "Pitch curves",     "Throttle hold",     "Gyro sense",          "Swash",           "Fail-safe",
+    "Switch assignment", "Timers",           "Telemetry config",    "Trims",           "Datalog",
+    "Main page config", "Transmitter config", "Channel monitor",    "Telemetry monitor", "Range Test",
+    "Welcome",          "",                  "",                    "",                "",
+    "",                 "",                  "",                    "",                "",
+    "",                 "",                  "",                    "",
+};
+const char *PAGE_GetName(int i) { return _tr(stand_in_pages[i]); }
+int PAGE_GetNumPages() { return 44; }
+const char *GetBoxSourceReal(char *str, int src)
+{
+    if (src >= 1 && src <= 4)
+        return TIMER_Name(str, src - 1);
+    if (src >= 5 && src <= 62)
+        return TELEMETRY_Name(str, src - 4);
+    return INPUT_SourceNameReal(str, src ? src - 42 : 0);
+}
 // ---- end pages ----
 
 // ---- timer ----
 void TIMER_Update() {}
 void TIMER_Init() {}
+const char *TIMER_Name(char *str, unsigned timer)
+{
+    tfp_sprintf(str, "%s%d", _tr("Timer"), timer + 1);
+    return str;
+}
 // ---- end timer ----
 
 // ---- datalog ----
 void DATALOG_Init() {}
 void DATALOG_Update() {}
+const char *DATALOG_Source(char *str, int idx)
+{
+    static const char *const gps[] = {"GPS Coords", "GPS Alt.", "GPS Speed", "GPS Time"};
+    if (idx < 4)
+        return TIMER_Name(str, idx);
+    if (idx < 62)
+        return TELEMETRY_Name(str, idx - 3);
+    if (idx < 112)
+        return INPUT_SourceName(str, idx - 61);
+    tfp_sprintf(str, "%s", _tr(gps[idx - 112]));
+    return str;
+}
 // ---- end datalog ----
+
+// ---- standard mixer ----
+void STDMIXER_Preset() {}
+void STDMIXER_SetChannelOrderByProtocol() {}
+// ---- end standard mixer ----
+
+// ---- channel remapping ----
+void RemapChannelsForProtocol(const u8 *) {}
+// ---- end channel remapping ----
 
 // ---- battery ----
 u8 BATTERY_Check() { return 0; }

@@ -3,5 +3,6 @@
 
 #include "common.h"
 
-void TIMER_Init();
 void TIMER_Update();
+void TIMER_Init();
+const char *TIMER_Name(char *str, unsigned timer);

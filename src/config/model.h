@@ -254,7 +254,34 @@ static inline void MIXER_SET_APPLY_TRIM(struct Mixer *m, int on) {
 static inline int PPMin_Mode() { return Model.num_ppmin >> 6; }
 
 // ---- Model files (config/model.cpp) ----
+// Loads model model_num (0 = "models/default.ini") into Model; returns 1.
+u8 CONFIG_ReadModel(u8 model_num);
+// Writes Model to the file of model_num; 0 when it could not be written (the old file stays).
+u8 CONFIG_WriteModel(u8 model_num);
+// 1 when Model differs from what was last loaded or saved.
+u8 CONFIG_IsModelChanged();
+// Writes the current model when it changed; returns 1.
+u8 CONFIG_SaveModelIfNeeded();
+// Replaces the current model by the default model, keeping its number.
+void CONFIG_ResetModel();
 u8 CONFIG_GetCurrentModel();
-int CONFIG_ReadModel(int model_num);
-int CONFIG_SaveModelIfNeeded();
+// Applies "template/" + filename over the current model; 0 on an error.
 u8 CONFIG_ReadTemplate(const char *filename);
+u8 CONFIG_ReadTemplateByIndex(u8 template_num);
+// Replaces the main-page layout and quick pages from a layout or model file; 0 on an error.
+u8 CONFIG_ReadLayout(const char *filename);
+const char *CONFIG_GetIcon(enum ModelType type);
+const char *CONFIG_GetCurrentIcon();
+void CONFIG_ParseIconName(char *name, const char *value);
+enum ModelType CONFIG_ParseModelType(const char *value);
+
+// Shared by the model, template and layout readers and by the load pages.
+void get_model_file(char *file, u8 model_num);
+int mapstrcasecmp(const char *s1, const char *s2);
+u8 get_source(const char *section, const char *value);
+u8 get_button(const char *section, const char *value);
+int parse_int_list(const char *ptr, void *vals, int max_count, int type);
+// As parse_int_list, but max_count returns how many were stored and the result is where it stopped.
+const char *parse_partial_int_list(const char *ptr, void *vals, int *max_count, int type);
+int ini_handler(void *user, const char *section, const char *name, const char *value);
+int layout_ini_handler(void *user, const char *section, const char *name, const char *value);

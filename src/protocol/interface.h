@@ -13,7 +13,9 @@ void PROTO_CS_HI(int module);
 void PROTO_CS_LO(int module);
 
 #include "protocol/spi/a7105.h"
+#include "protocol/spi/cc2500.h"
 #include "protocol/spi/cyrf6936.h"
+#include "protocol/spi/nrf24l01.h"
 
 #define PROTODEF(id, name, module, map, cmds) intptr_t cmds(enum ProtoCmds cmd);
 #include "protocol/protocols.h"

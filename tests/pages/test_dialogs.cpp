@@ -422,13 +422,20 @@ TEST_F(Dialog, InvalidStandardMixerCancelKeepsTheModelAndOkClearsIt) {
     BUTTON_Handler();
     EXPECT_FALSE(PAGE_DialogVisible());
     EXPECT_TRUE(GUI_ObjectNeedsRedraw((guiObject_t *)&selector));
-    for (const struct Mixer &m : Model.mixers)
+    // The model starts over from the standard helicopter template.
+    EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
+    int throttle_mixers = 0;
+    for (const struct Mixer &m : Model.mixers) {
         EXPECT_FALSE(m.src == INP_AUX4 && m.dest == 11) << "the old mixers are gone";
+        throttle_mixers += m.src == INP_THROTTLE && m.dest == 2;
+    }
+    EXPECT_EQ(throttle_mixers, 3) << "one throttle curve per flight mode";
+    EXPECT_EQ(Model.limits[2].safetysw, 0x80 | INP_GEAR0) << "throttle hold on the gear switch";
     struct Limit fresh;
     memset(&fresh, 0, sizeof fresh);
     MIXER_SetDefaultLimit(&fresh);
-    for (const struct Limit &limit : Model.limits)
-        EXPECT_EQ(memcmp(&limit, &fresh, sizeof limit), 0) << "every channel keeps its full travel";
+    for (int ch : {0, 1, 3, 11})
+        EXPECT_EQ(memcmp(&Model.limits[ch], &fresh, sizeof fresh), 0) << "channel " << ch + 1 << " as new";
     EMU_KeyEvent(false, 0, EMU_KEY_RETURN, false);
     run(100);
 }
