@@ -29,6 +29,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 ::testing::AssertionResult ScreenIs(const std::string &name) {
@@ -243,22 +244,37 @@ TEST_F(Dialog, SafetyNamesTheThrottleChannelOfTheProtocolAndTheRequiredValue) {
     EXPECT_SCREEN("dialog_safety_ch1_max");
 }
 
+TEST_F(Dialog, SafetyAtTheTopWithTheThrottleDown) {
+    Model.safety[0] = SAFE_MAX;
+    boot(); // the throttle rests at the bottom
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_safety_ch3_max");
+    throttle(9800); // 98 % is not yet the top
+    run(300);
+    EXPECT_TRUE(PROTOCOL_WaitingForSafe());
+    throttle(9900);
+    run(200);
+    EXPECT_FALSE(PROTOCOL_WaitingForSafe());
+    EXPECT_FALSE(PAGE_DialogVisible());
+}
+
 // ---- Binding ----
 
 TEST_F(Dialog, BindingCountsDownItsTimeAndClosesWhenTheProtocolEndsIt) {
-    strcpy(Model.name, "Helicopter 2"); // only the first nine characters fit
+    strcpy(Model.name, "Autobind model"); // only the first nine characters fit
     boot();
     run(100);
     ASSERT_FALSE(PROTOCOL_WaitingForSafe());
-    PROTOCOL_SetBindState(10000); // as a protocol starting to bind
+    PROTOCOL_SetBindState(12000); // as DEVO starting to bind
     run(100);
     ASSERT_TRUE(PAGE_DialogVisible());
-    EXPECT_SCREEN("dialog_binding_9s");
+    EXPECT_SCREEN("dialog_binding_11s");
     run(5000);
-    EXPECT_SCREEN("dialog_binding_4s");
+    EXPECT_SCREEN("dialog_binding_6s");
 
     // Once the time is up the dialog stays until the protocol ends the binding.
-    run(6000);
+    run(8000);
     EXPECT_TRUE(PAGE_DialogVisible());
     SIM_ClearTones();
     PROTOCOL_SetBindState(0);
@@ -463,4 +479,94 @@ TEST_F(Dialog, ResetPermanentTimerAsksFirst) {
     PAGE_ShowResetPermTimerDialog(nullptr, NUM_TIMERS);
     PAGE_ShowResetPermTimerDialog(nullptr, -1);
     EXPECT_FALSE(PAGE_DialogVisible());
+}
+
+// ---- The whole emulator ----
+
+namespace {
+// Rows y .. y + h - 1, columns x .. x + w - 1 of a screen dump.
+std::string region(const std::string &screen, int x, int y, int w, int h) {
+    std::istringstream in(screen);
+    std::string out, line;
+    for (int row = 0; std::getline(in, line); row++)
+        if (row >= y && row < y + h && (int)line.size() >= x + w) out += line.substr(x, w) + "\n";
+    return out;
+}
+
+std::string repeat(const std::string &s, int n) {
+    std::string out;
+    while (n--)
+        out += s;
+    return out;
+}
+
+// A scratch copy of the shipped file system whose current model is the fixture `model`.
+std::string scenario_dir(const char *model) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    std::string text = read_file(std::string(CORVANE_SOURCE_DIR "/tests/fixtures/dialogs/") + model);
+    if (dir.empty() || text.empty()) return "";
+    std::ofstream(dir + "/filesystem/varo10/models/model1.ini") << text;
+    if (read_file(dir + "/filesystem/varo10/tx.ini").find("current_model=1\n") == std::string::npos) return "";
+    return dir;
+}
+
+// The milliseconds of the transfers in a bus log, in order.
+std::vector<unsigned> bus_times(const std::string &log) {
+    std::vector<unsigned> times;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        unsigned ms = 0;
+        if (sscanf(line.c_str(), "%u", &ms) == 1) times.push_back(ms);
+    }
+    return times;
+}
+
+// The dialog's box of a screen (the page around it is not this module's).
+std::string safety_box(const std::string &screen) {
+    return region(screen, 2, 5, 124, 54);
+}
+std::string binding_box(const std::string &screen) {
+    return region(screen, 2, 2, 124, 60);
+}
+} // namespace
+
+TEST(DialogScenario, ThrottleMustBeAtTheTopBeforeTheRadioStarts) {
+    // The emulator's throttle rests at the bottom at start-up; this model wants it at the top.
+    std::string dir = scenario_dir("throttle_max.ini");
+    ASSERT_FALSE(dir.empty());
+    std::string fs = dir + "/filesystem/varo10";
+    // Stick mode 2: the throttle is the left stick; ten steps take it to the top.
+    SimRun run = run_sim(dir, "wait 2000\nlcd held.txt\n" + repeat("press q\nrelease q\n", 10) +
+                                  "wait 5000\nlcd running.txt\n",
+                         "--spi-log '" + dir + "/spi.log'");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    std::string golden = read_file(CORVANE_SOURCE_DIR "/tests/pages/golden/dialog_safety_ch3_max.txt");
+    ASSERT_FALSE(golden.empty());
+    std::string held = read_file(fs + "/held.txt"), running = read_file(fs + "/running.txt");
+    EXPECT_EQ(safety_box(held), safety_box(golden)) << held;
+    EXPECT_NE(safety_box(running), safety_box(golden)) << running;
+
+    // Nothing goes over the air while the dialog is up; once the throttle is up the protocol
+    // sets its chip up at the next check and then sends packets (a thousand times slower than
+    // on the transmitter, as every protocol delay counts in milliseconds here).
+    std::vector<unsigned> times = bus_times(read_file(dir + "/spi.log"));
+    ASSERT_FALSE(times.empty());
+    EXPECT_GE(times.front(), 2000u) << "sent while the safety dialog was up";
+    EXPECT_LE(times.front(), 2200u) << "the start follows the throttle at the next check";
+    EXPECT_GT(times.back(), times.front() + 1000) << "no packets after the set-up";
+}
+
+TEST(DialogScenario, AutobindShowsTheBindingUntilEnter) {
+    // A DEVO model without a fixed ID binds every time it starts.
+    std::string dir = scenario_dir("devo_autobind.ini");
+    ASSERT_FALSE(dir.empty());
+    std::string fs = dir + "/filesystem/varo10";
+    SimRun run = run_sim(dir, "wait 1000\nlcd binding.txt\ntap Return\nwait 1000\nlcd bound.txt\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string golden = read_file(CORVANE_SOURCE_DIR "/tests/pages/golden/dialog_binding_11s.txt");
+    ASSERT_FALSE(golden.empty());
+    std::string binding = read_file(fs + "/binding.txt"), bound = read_file(fs + "/bound.txt");
+    EXPECT_EQ(binding_box(binding), binding_box(golden)) << binding;
+    EXPECT_NE(binding_box(bound), binding_box(golden)) << bound;
 }
