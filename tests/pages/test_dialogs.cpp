@@ -506,7 +506,8 @@ std::string scenario_dir(const char *model) {
     std::string text = read_file(std::string(CORVANE_SOURCE_DIR "/tests/fixtures/dialogs/") + model);
     if (dir.empty() || text.empty()) return "";
     std::ofstream(dir + "/filesystem/varo10/models/model1.ini") << text;
-    if (read_file(dir + "/filesystem/varo10/tx.ini").find("current_model=1\n") == std::string::npos) return "";
+    if (read_file(dir + "/filesystem/varo10/tx.ini").find("current_model=1\n") == std::string::npos)
+        return "";
     return dir;
 }
 
@@ -536,8 +537,9 @@ TEST(DialogScenario, ThrottleMustBeAtTheTopBeforeTheRadioStarts) {
     ASSERT_FALSE(dir.empty());
     std::string fs = dir + "/filesystem/varo10";
     // Stick mode 2: the throttle is the left stick; ten steps take it to the top.
-    SimRun run = run_sim(dir, "wait 2000\nlcd held.txt\n" + repeat("press q\nrelease q\n", 10) +
-                                  "wait 5000\nlcd running.txt\n",
+    SimRun run = run_sim(dir,
+                         "wait 2000\nlcd held.txt\n" + repeat("press q\nrelease q\n", 10) +
+                             "wait 5000\nlcd running.txt\n",
                          "--spi-log '" + dir + "/spi.log'");
     ASSERT_EQ(run.status, 0) << run.output;
 
