@@ -14,7 +14,7 @@ inline char scratch[] = "/tmp/corvane-fuzz-XXXXXX";
 
 inline void leave_scratch_dir() {
     for (const char *name : {"test.ini", "tx.ini", "tx.ini.tmp", "hardware.ini", "f.bmp", "media/f.fon",
-                             "media/config.ini", "media"})
+                             "media/config.ini", "media", "datalog.bin"})
         remove(name);
     if (chdir("/") == 0) rmdir(scratch);
 }

@@ -55,33 +55,6 @@ const char *GetBoxSourceReal(char *str, int src)
 }
 // ---- end pages ----
 
-// ---- timer ----
-void TIMER_Update() {}
-void TIMER_Init() {}
-const char *TIMER_Name(char *str, unsigned timer)
-{
-    tfp_sprintf(str, "%s%d", _tr("Timer"), timer + 1);
-    return str;
-}
-// ---- end timer ----
-
-// ---- datalog ----
-void DATALOG_Init() {}
-void DATALOG_Update() {}
-const char *DATALOG_Source(char *str, int idx)
-{
-    static const char *const gps[] = {"GPS Coords", "GPS Alt.", "GPS Speed", "GPS Time"};
-    if (idx < 4)
-        return TIMER_Name(str, idx);
-    if (idx < 62)
-        return TELEMETRY_Name(str, idx - 3);
-    if (idx < 112)
-        return INPUT_SourceName(str, idx - 61);
-    tfp_sprintf(str, "%s", _tr(gps[idx - 112]));
-    return str;
-}
-// ---- end datalog ----
-
 // ---- standard mixer ----
 void STDMIXER_Preset() {}
 void STDMIXER_SetChannelOrderByProtocol() {}
@@ -90,13 +63,3 @@ void STDMIXER_SetChannelOrderByProtocol() {}
 // ---- channel remapping ----
 void RemapChannelsForProtocol(const u8 *) {}
 // ---- end channel remapping ----
-
-// ---- battery ----
-u8 BATTERY_Check() { return 0; }
-// ---- end battery ----
-
-// ---- autodimmer ----
-void AUTODIMMER_Init() {}
-void AUTODIMMER_Update() {}
-void AUTODIMMER_Check() {}
-// ---- end autodimmer ----

@@ -1224,6 +1224,7 @@ u8 CONFIG_ReadModel(u8 model_num) {
     if (auto_map) RemapChannelsForProtocol(FILE_CHANNEL_ORDER);
     TIMER_Init();
     MIXER_RegisterTrimButtons();
+    DATALOG_UpdateState();
     crc32 = Crc(&Model, sizeof(Model));
     if (Model.name[0] == '\0') tfp_sprintf(Model.name, "Model%d", model_num);
     if (PPMin_Mode() == PPM_IN_OFF)
@@ -1305,6 +1306,7 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     }
     if (auto_map) RemapChannelsForProtocol(FILE_CHANNEL_ORDER);
     MIXER_RegisterTrimButtons();
+    DATALOG_UpdateState();
     STDMIXER_Preset();
     if (Model.mixer_mode == MIXER_STANDARD) STDMIXER_SetChannelOrderByProtocol();
     return 1;

@@ -305,9 +305,9 @@ TEST_F(Dialog, BindingWithoutTimeLimitEndsWithEnter) {
 
 // ---- Warnings ----
 
-TEST_F(Dialog, LowBatteryWarningStaysUntilOk) {
+TEST_F(Dialog, LowBatteryWarningComesOnceAndStaysUntilOk) {
+    Transmitter.batt_critical = 9500; // the emulated battery gives 9000 mV
     boot();
-    PAGE_ShowLowBattDialog();
     run(100);
     ASSERT_TRUE(PAGE_DialogVisible());
     EXPECT_SCREEN("dialog_low_battery");
@@ -316,16 +316,20 @@ TEST_F(Dialog, LowBatteryWarningStaysUntilOk) {
     tap(EMU_KEY_RETURN);
     EXPECT_FALSE(PAGE_DialogVisible());
     EXPECT_EQ(pixels_on(), 0);
+    run(5000);
+    EXPECT_FALSE(PAGE_DialogVisible()) << "the critical level is handled once";
 }
 
 TEST_F(Dialog, OneDialogAtATimeAndEachOwnerTouchesOnlyItsOwn) {
-    // A warning while the safety dialog is up is not shown, neither then nor later.
+    // A battery at its critical level while the safety dialog is up: the warning is not
+    // shown, neither then nor later.
     Model.safety[0] = SAFE_MIN;
     throttle(STICK_FULL);
+    Transmitter.batt_critical = 9500;
     boot();
     run(100);
-    PAGE_ShowLowBattDialog();
-    run(100);
+    EXPECT_SCREEN("dialog_safety_throttle");
+    run(500);
     EXPECT_SCREEN("dialog_safety_throttle");
     throttle(-STICK_FULL);
     run(300);
@@ -352,6 +356,17 @@ TEST_F(Dialog, OneDialogAtATimeAndEachOwnerTouchesOnlyItsOwn) {
     tap(EMU_KEY_RETURN);
     run(100);
     EXPECT_SCREEN("dialog_safety_throttle");
+
+    // Under the warning, a throttle put right starts the radio and leaves the warning alone.
+    tap(EMU_KEY_RETURN);
+    PROTOCOL_Init(0);
+    ASSERT_TRUE(PROTOCOL_WaitingForSafe());
+    PAGE_ShowLowBattDialog();
+    run(100);
+    throttle(-STICK_FULL);
+    run(200);
+    EXPECT_FALSE(PROTOCOL_WaitingForSafe());
+    EXPECT_SCREEN("dialog_low_battery");
 }
 
 TEST_F(Dialog, AWarningTakenAwayWithThePageIsForgotten) {
@@ -459,7 +474,9 @@ TEST_F(Dialog, InvalidStandardMixerCancelKeepsTheModelAndOkClearsIt) {
 TEST_F(Dialog, ResetPermanentTimerAsksFirst) {
     Model.timer[1].type = TIMER_PERMANENT;
     Model.timer[1].val = 3723000;
+    TIMER_Init();
     boot();
+    ASSERT_EQ(TIMER_GetValue(1), 3723000);
     PAGE_ShowResetPermTimerDialog(nullptr, 1);
     run(100);
     ASSERT_TRUE(PAGE_DialogVisible());
@@ -474,6 +491,7 @@ TEST_F(Dialog, ResetPermanentTimerAsksFirst) {
     tap(EMU_KEY_RETURN);
     EXPECT_FALSE(PAGE_DialogVisible());
     EXPECT_EQ(Model.timer[1].val, 0u);
+    EXPECT_EQ(TIMER_GetValue(1), 0) << "the timers start again from the cleared value";
 
     // A timer the model does not have is not offered.
     PAGE_ShowResetPermTimerDialog(nullptr, NUM_TIMERS);
@@ -571,4 +589,20 @@ TEST(DialogScenario, AutobindShowsTheBindingUntilEnter) {
     std::string binding = read_file(fs + "/binding.txt"), bound = read_file(fs + "/bound.txt");
     EXPECT_EQ(binding_box(binding), binding_box(golden)) << binding;
     EXPECT_NE(binding_box(bound), binding_box(golden)) << bound;
+}
+
+TEST(DialogScenario, CriticalBatteryAtStartWarnsOnce) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    std::string fs = dir + "/filesystem/varo10";
+    // Above the emulated battery's 9000 mV.
+    ASSERT_EQ(system(("sed -i 's/^batt_critical=.*/batt_critical=9500/' '" + fs + "/tx.ini'").c_str()), 0);
+    SimRun run = run_sim(dir, "wait 1000\nlcd warned.txt\ntap Return\nwait 3000\nlcd later.txt\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string golden = read_file(CORVANE_SOURCE_DIR "/tests/pages/golden/dialog_low_battery.txt");
+    ASSERT_FALSE(golden.empty());
+    auto box = [](const std::string &screen) { return region(screen, 5, 5, 118, 54); };
+    std::string warned = read_file(fs + "/warned.txt"), later = read_file(fs + "/later.txt");
+    EXPECT_EQ(box(warned), box(golden)) << warned;
+    EXPECT_NE(box(later), box(golden)) << later;
 }

@@ -22,7 +22,8 @@ TEST(SimDevo, ShippedDevoModelTransmitsAfterTheFirstTick)
     std::istringstream out(run.output);
     for (std::string line; std::getline(out, line);) {
         bool known = line == "Start" || line.rfind("Backlight: ", 0) == 0 || line.rfind("Contrast: ", 0) == 0 ||
-                     line.rfind("Changing directory to: ", 0) == 0 || line.rfind("Set ", 0) == 0;
+                     line.rfind("Changing directory to: ", 0) == 0 || line.rfind("Set ", 0) == 0 ||
+                     line == "num data: 116 data size: 194";
         EXPECT_TRUE(known) << "unexpected console line: " << line;
     }
 

@@ -211,23 +211,22 @@ int PAGE_DialogVisible() {
 }
 
 void PAGE_ShowSafetyDialog() {
-    if (dialog_shown()) {
-        if (dialog_kind != DLG_SAFETY) return; // another message first; the check comes back
-        if (!unsafe_sources()) {
+    bool shown = dialog_shown();
+    if (!unsafe_sources()) {
+        if (shown && dialog_kind == DLG_SAFETY)
             DialogClose(dialog, 0); // its close callback starts the protocol
-            return;
-        }
+        else
+            start_protocol_regardless(); // put right before there was a message to give
+        return;
+    }
+    if (shown && dialog_kind != DLG_SAFETY) return; // after the message that is up
+    if (shown) {
         safety_text();
         u32 crc = text_crc(tempstring);
         if (crc != dialogcrc) {
             GUI_Redraw(dialog);
             dialogcrc = crc;
         }
-        return;
-    }
-    // Whatever was unsafe was put right before the dialog could show: no message to give.
-    if (!unsafe_sources()) {
-        start_protocol_regardless();
         return;
     }
     tempstring[0] = '\0';
