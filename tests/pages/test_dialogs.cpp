@@ -5,6 +5,7 @@
 #include "battery.h"
 #include "buttons.h"
 #include "config/display.h"
+#include "config/language.h"
 #include "config/model.h"
 #include "config/tx.h"
 #include "gui/gui.h"
@@ -257,6 +258,16 @@ TEST_F(Dialog, SafetyAtTheTopWithTheThrottleDown) {
     run(200);
     EXPECT_FALSE(PROTOCOL_WaitingForSafe());
     EXPECT_FALSE(PAGE_DialogVisible());
+}
+
+TEST_F(Dialog, SafetyTextIsTranslated) {
+    CONFIG_ReadLang(1); // the shipped German file
+    Model.safety[0] = SAFE_MIN;
+    throttle(STICK_FULL);
+    boot();
+    run(100);
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_SCREEN("dialog_safety_german");
 }
 
 // ---- Binding ----
