@@ -108,6 +108,7 @@ class Dialog : public ::testing::Test {
     }
     void TearDown() override {
         GUI_RemoveAllObjects();
+        CONFIG_ReadLang(0);
         if (chdir("/") == 0) (void)!system(("rm -rf '" + dir + "'").c_str());
     }
 
