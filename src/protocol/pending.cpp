@@ -51,13 +51,6 @@ const char *const wk2601_opts[] = {
     "COL Limit", "-100", "100", nullptr,
     nullptr,
 };
-const char *const dsm_opts[] = {
-    "Telemetry", "Off", "On", nullptr,
-    "OrangeRx", "No", "Yes", nullptr,
-    "HighSpeed", "Off", "On", nullptr,
-    "F.Log filter", "Off", "On", nullptr,
-    nullptr,
-};
 const char *const flysky_opts[] = {
     "WLToys ext.", "Off", "V9x9", "V6x6", "V912", "CX20", nullptr,
     nullptr,
@@ -221,8 +214,6 @@ constexpr Pending pending[] = {
     {PROTOCOL_WK2801, 8, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_WK2601, 7, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, wk2601_opts, nullptr, nullptr},
     {PROTOCOL_WK2401, 4, 4, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_DSM2, 12, 7, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, dsm_opts, nullptr, nullptr},
-    {PROTOCOL_DSMX, 12, 7, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, dsm_opts, nullptr, nullptr},
     {PROTOCOL_J6PRO, 12, 6, AUTOBIND_NEVER, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_FLYSKY, 12, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, flysky_opts, nullptr,
      nullptr},
@@ -316,9 +307,6 @@ intptr_t pending_cmds(enum ProtoCmds cmd) {
 } // namespace
 
 intptr_t WK2x01_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t DSM2_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t J6PRO_Cmds(enum ProtoCmds cmd) {

@@ -153,10 +153,10 @@ TEST(ProtocolTable, EveryProtocolAnswers) {
 }
 
 TEST(ProtocolTable, NotYetBuiltProtocolsTransmitNothing) {
-    ProtocolHarness h(PROTOCOL_DSM2);
+    ProtocolHarness h(PROTOCOL_J6PRO);
     h.start();
-    EXPECT_EQ(DSM2_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
-    EXPECT_EQ(DSM2_Cmds(PROTOCMD_DEINIT), 0);
+    EXPECT_EQ(J6PRO_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
+    EXPECT_EQ(J6PRO_Cmds(PROTOCMD_DEINIT), 0);
     PROTOCOL_Bind();
     h.advance(5000);
     EXPECT_TRUE(h.frames().empty());
