@@ -55,11 +55,3 @@ const char *GetBoxSourceReal(char *str, int src)
 }
 // ---- end pages ----
 
-// ---- standard mixer ----
-void STDMIXER_Preset() {}
-void STDMIXER_SetChannelOrderByProtocol() {}
-// ---- end standard mixer ----
-
-// ---- channel remapping ----
-void RemapChannelsForProtocol(const u8 *) {}
-// ---- end channel remapping ----
