@@ -27,18 +27,6 @@
 
 #include <cstring>
 
-// ---- system dialogs ----
-int PAGE_DialogVisible() { return 0; }
-void PAGE_ShowSafetyDialog() {}
-void PAGE_ShowBindingDialog(u8) {}
-void PAGE_CloseBindingDialog() {}
-void PAGE_ShowModuleDialog(const char **) {}
-void PAGE_ShowLowBattDialog() {}
-void PAGE_ShowWarning(const char *, const char *) {}
-void PAGE_ShowInvalidStandardMixerDialog(void *) {}
-void PAGE_ShowResetPermTimerDialog(const void *, int) {}
-// ---- end system dialogs ----
-
 // ---- pages not built yet ----
 // Each shows its title and nothing else; whoever builds a page deletes its lines.
 namespace {
