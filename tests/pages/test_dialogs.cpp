@@ -9,6 +9,7 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "gui/gui.h"
+#include "golden.h"
 #include "gui/pagemem.h"
 #include "inputs.h"
 #include "mixer.h"
@@ -34,20 +35,7 @@
 
 namespace {
 ::testing::AssertionResult ScreenIs(const std::string &name) {
-    std::string path = CORVANE_SOURCE_DIR "/tests/pages/golden/" + name + ".txt";
-    std::string want = read_file(path), got = SIM_LcdText();
-    if (!want.empty() && want == got) return ::testing::AssertionSuccess();
-    if (const char *out = getenv("CORVANE_GOLDEN_OUT"))
-        std::ofstream(std::string(out) + "/" + name + ".txt") << got;
-    auto result = ::testing::AssertionFailure();
-    if (want.empty()) return result << "no golden " << path;
-    std::istringstream w(want), g(got);
-    std::string wl, gl;
-    for (int row = 0; std::getline(g, gl); row++) {
-        if (!std::getline(w, wl)) wl.clear();
-        if (wl != gl) result << "row " << row << "\n  want " << wl << "\n  got  " << gl << "\n";
-    }
-    return result;
+    return MatchesGolden(name, SIM_LcdText());
 }
 #define EXPECT_SCREEN(name) EXPECT_TRUE(ScreenIs(name))
 
