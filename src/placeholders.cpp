@@ -30,62 +30,141 @@
 // ---- pages not built yet ----
 // Each shows its title and nothing else; whoever builds a page deletes its lines.
 namespace {
-void stand_in_page() { PAGE_ShowHeader(PAGE_GetName(PAGE_GetID())); }
+void stand_in_page() {
+    PAGE_ShowHeader(PAGE_GetName(PAGE_GetID()));
+}
 } // namespace
-void PAGE_SetTimerInit(int) { stand_in_page(); }
+void PAGE_SetTimerInit(int) {
+    stand_in_page();
+}
 void PAGE_SetTimerExit() {}
-void PAGE_USBInit(int) { stand_in_page(); }
+void PAGE_USBInit(int) {
+    stand_in_page();
+}
 void PAGE_USBEvent() {}
 void PAGE_USBExit() {}
-void PAGE_DebuglogInit(int) { stand_in_page(); }
+void PAGE_DebuglogInit(int) {
+    stand_in_page();
+}
 void PAGE_DebuglogEvent() {}
-void PAGE_AboutInit(int) { stand_in_page(); }
-void PAGE_ModelInit(int) { stand_in_page(); }
+void PAGE_AboutInit(int) {
+    stand_in_page();
+}
+void PAGE_ModelInit(int) {
+    stand_in_page();
+}
 void PAGE_ModelEvent() {}
-void PAGE_MixerInit(int) { stand_in_page(); }
-void PAGE_ReverseInit(int) { stand_in_page(); }
-void PAGE_DrExpInit(int) { stand_in_page(); }
+void PAGE_MixerInit(int) {
+    stand_in_page();
+}
+void PAGE_ReverseInit(int) {
+    stand_in_page();
+}
+void PAGE_DrExpInit(int) {
+    stand_in_page();
+}
 void PAGE_DrExpCurvesEvent() {}
-void PAGE_SubtrimInit(int) { stand_in_page(); }
-void PAGE_TravelAdjInit(int) { stand_in_page(); }
-void PAGE_ThroCurvesInit(int) { stand_in_page(); }
-void PAGE_PitCurvesInit(int) { stand_in_page(); }
+void PAGE_SubtrimInit(int) {
+    stand_in_page();
+}
+void PAGE_TravelAdjInit(int) {
+    stand_in_page();
+}
+void PAGE_ThroCurvesInit(int) {
+    stand_in_page();
+}
+void PAGE_PitCurvesInit(int) {
+    stand_in_page();
+}
 void PAGE_CurvesEvent() {}
-void PAGE_ThroHoldInit(int) { stand_in_page(); }
-void PAGE_GyroSenseInit(int) { stand_in_page(); }
-void PAGE_SwashInit(int) { stand_in_page(); }
-void PAGE_FailSafeInit(int) { stand_in_page(); }
-void PAGE_SwitchAssignInit(int) { stand_in_page(); }
-void PAGE_TimerInit(int) { stand_in_page(); }
+void PAGE_ThroHoldInit(int) {
+    stand_in_page();
+}
+void PAGE_GyroSenseInit(int) {
+    stand_in_page();
+}
+void PAGE_SwashInit(int) {
+    stand_in_page();
+}
+void PAGE_FailSafeInit(int) {
+    stand_in_page();
+}
+void PAGE_SwitchAssignInit(int) {
+    stand_in_page();
+}
+void PAGE_TimerInit(int) {
+    stand_in_page();
+}
 void PAGE_TimerEvent() {}
-void PAGE_TelemconfigInit(int) { stand_in_page(); }
+void PAGE_TelemconfigInit(int) {
+    stand_in_page();
+}
 void PAGE_TelemconfigEvent() {}
-void PAGE_TrimInit(int) { stand_in_page(); }
-void PAGE_DatalogInit(int) { stand_in_page(); }
+void PAGE_TrimInit(int) {
+    stand_in_page();
+}
+void PAGE_DatalogInit(int) {
+    stand_in_page();
+}
 void PAGE_DatalogEvent() {}
-void PAGE_MainLayoutInit(int) { stand_in_page(); }
-void PAGE_TxConfigureInit(int) { stand_in_page(); }
-void PAGE_ChantestInit(int) { stand_in_page(); }
+void PAGE_MainLayoutInit(int) {
+    stand_in_page();
+}
+void PAGE_TxConfigureInit(int) {
+    stand_in_page();
+}
+void PAGE_ChantestInit(int) {
+    stand_in_page();
+}
 void PAGE_ChantestEvent() {}
 void PAGE_ChantestExit() {}
-void PAGE_TelemtestInit(int) { stand_in_page(); }
+void PAGE_TelemtestInit(int) {
+    stand_in_page();
+}
 void PAGE_TelemtestEvent() {}
-void PAGE_RangeInit(int) { stand_in_page(); }
+void PAGE_RangeInit(int) {
+    stand_in_page();
+}
 void PAGE_RangeExit() {}
-void PAGE_EditLimitsInit(int) { stand_in_page(); }
-void PAGE_MixTemplateInit(int) { stand_in_page(); }
+void PAGE_EditLimitsInit(int) {
+    stand_in_page();
+}
+void PAGE_MixTemplateInit(int) {
+    stand_in_page();
+}
 void PAGE_MixTemplateEvent() {}
-void PAGE_EditCurvesInit(int) { stand_in_page(); }
-void PAGE_LoadSaveInit(int) { stand_in_page(); }
-void PAGE_ReorderInit(int) { stand_in_page(); }
-void PAGE_LanguageInit(int) { stand_in_page(); }
-void PAGE_CalibInit(int) { stand_in_page(); }
-void PAGE_TrimEditInit(int) { stand_in_page(); }
-void PAGE_ToggleEditInit(int) { stand_in_page(); }
-void PAGE_ModelProtoInit(int) { stand_in_page(); }
-void PAGE_ModelConfigInit(int) { stand_in_page(); }
-void PAGE_TrainConfigInit(int) { stand_in_page(); }
-void PAGE_LayoutEditInit(int) { stand_in_page(); }
+void PAGE_EditCurvesInit(int) {
+    stand_in_page();
+}
+void PAGE_LoadSaveInit(int) {
+    stand_in_page();
+}
+void PAGE_ReorderInit(int) {
+    stand_in_page();
+}
+void PAGE_LanguageInit(int) {
+    stand_in_page();
+}
+void PAGE_CalibInit(int) {
+    stand_in_page();
+}
+void PAGE_TrimEditInit(int) {
+    stand_in_page();
+}
+void PAGE_ToggleEditInit(int) {
+    stand_in_page();
+}
+void PAGE_ModelProtoInit(int) {
+    stand_in_page();
+}
+void PAGE_ModelConfigInit(int) {
+    stand_in_page();
+}
+void PAGE_TrainConfigInit(int) {
+    stand_in_page();
+}
+void PAGE_LayoutEditInit(int) {
+    stand_in_page();
+}
 void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages not built yet ----
-

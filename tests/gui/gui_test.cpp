@@ -44,7 +44,8 @@ std::string block_font() {
 } // namespace
 
 ::testing::AssertionResult GuiScreenMatches(const char *name) {
-    return MatchesGoldenFile(std::string(CORVANE_SOURCE_DIR "/tests/gui/golden/") + name + ".txt", SIM_LcdText());
+    return MatchesGoldenFile(std::string(CORVANE_SOURCE_DIR "/tests/gui/golden/") + name + ".txt",
+                             SIM_LcdText());
 }
 
 bool PixelOn(int x, int y) {

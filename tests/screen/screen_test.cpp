@@ -11,7 +11,8 @@
 #include <sstream>
 
 ::testing::AssertionResult ScreenMatches(const char *name) {
-    return MatchesGoldenFile(std::string(CORVANE_SOURCE_DIR "/tests/screen/golden/") + name + ".txt", SIM_LcdText());
+    return MatchesGoldenFile(std::string(CORVANE_SOURCE_DIR "/tests/screen/golden/") + name + ".txt",
+                             SIM_LcdText());
 }
 
 std::vector<std::string> ScreenRect(int x, int y, int w, int h) {
