@@ -50,10 +50,6 @@ void PAGE_DebuglogEvent() {}
 void PAGE_AboutInit(int) {
     stand_in_page();
 }
-void PAGE_ModelInit(int) {
-    stand_in_page();
-}
-void PAGE_ModelEvent() {}
 void PAGE_MixerInit(int) {
     stand_in_page();
 }

@@ -37,9 +37,26 @@ struct splash_obj {
     guiImage_t splash_image;
 };
 
+struct modelpage_obj {
+    union {
+        guiLabel_t label;
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col1[MAX_VISIBLE_ROWS];
+    union {
+        guiLabel_t label;
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col2[MAX_VISIBLE_ROWS];
+    guiButton_t file;
+    guiScrollable_t scrollable;
+    guiKeyboard_t keyboard;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
+        struct modelpage_obj modelpage;
         struct mainpage_obj mainpage;
         struct menu_obj menu;
         struct splash_obj splash;
@@ -59,8 +76,20 @@ struct menu_page {
     u8 menu_id;
 };
 
+struct model_page {
+    char iconstr[24];
+    char fixed_id[7];
+    u8 file_state;
+    u8 last_mixermode; // not used on this display
+    u8 last_txpower;
+    u16 total_items;
+    u8 menu_type;
+    enum ModelType modeltype;
+};
+
 struct pagemem {
     union {
+        struct model_page model_page;
         struct main_page main_page;
         struct menu_page menu_page;
     } u;
