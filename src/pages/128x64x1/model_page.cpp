@@ -84,9 +84,13 @@ void keyboard_done_cb(guiObject_t *obj, void *data) {
     }
     mp->file_state = 0;
     show_page();
+    // Back on the row that opened the keyboard.
+    guiObject_t *sel = GUI_ShowScrollableRowOffset(&gui->scrollable, current_selected);
+    if (sel) GUI_SetSelected(sel);
 }
 
 void open_keyboard(enum KeyboardType type, s32 max) {
+    PAGE_SaveCurrentPos();
     PAGE_SetModal(1);
     PAGE_RemoveAllObjects();
     callback_result = 0;
