@@ -150,15 +150,6 @@ void PAGE_TrimEditInit(int) {
 void PAGE_ToggleEditInit(int) {
     stand_in_page();
 }
-void PAGE_ModelProtoInit(int) {
-    stand_in_page();
-}
-void PAGE_ModelConfigInit(int) {
-    stand_in_page();
-}
-void PAGE_TrainConfigInit(int) {
-    stand_in_page();
-}
 void PAGE_LayoutEditInit(int) {
     stand_in_page();
 }

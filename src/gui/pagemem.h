@@ -53,9 +53,16 @@ struct modelpage_obj {
     guiKeyboard_t keyboard;
 };
 
+struct modelcfg_obj {
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
+        struct modelcfg_obj modelcfg;
         struct modelpage_obj modelpage;
         struct mainpage_obj mainpage;
         struct menu_obj menu;

@@ -218,6 +218,49 @@ TEST_F(ModelPage, ChannelCountStepsWithinOneToTheProtocolsCount) {
     EXPECT_EQ(value(ROW_CHANNELS), std::to_string(PROTOCOL_NumChannels()));
 }
 
+TEST_F(ModelPage, HeliTypeOpensTheSwashPageWhoseRowsEditTheModel) {
+    Model.type = MODELTYPE_HELI;
+    open();
+    focus(ROW_TYPE);
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_TYPECFG);
+    EXPECT_EQ(title(), "Helicopter");
+    tap(BTN_DOWN); // "ELE Inv"
+    tap(BTN_ENTER);
+    EXPECT_EQ(Model.swash_invert, 0x01) << "the elevator's bit, as the mixer reads it";
+    tap(BTN_DOWN); // "AIL Inv"
+    tap(BTN_RIGHT);
+    EXPECT_EQ(Model.swash_invert, 0x03);
+    tap(BTN_DOWN);
+    tap(BTN_DOWN); // "ELE Mix"
+    long_press(BTN_RIGHT);
+    EXPECT_EQ(Model.swashmix[1], 5) << "elevator mix is the second entry, long step 5";
+    tap(BTN_EXIT);
+    pass();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+}
+
+TEST_F(ModelPage, PpmInChannelModeMapsTheChannelsAndOpensTheTrainerPage) {
+    Model.num_channels = 6;
+    open();
+    focus(5);
+    tap(BTN_RIGHT);
+    pass();
+    EXPECT_EQ(PPMin_Mode(), PPM_IN_TRAIN1);
+    const s8 want[NUM_PPM_CHANNELS] = {0, 1, 2, 3, 4, 5, -1, -1};
+    EXPECT_EQ(memcmp(Model.ppm_map, want, sizeof want), 0);
+    tap(BTN_RIGHT);
+    pass();
+    EXPECT_EQ(PPMin_Mode(), PPM_IN_TRAIN2);
+    const s8 sticks[NUM_PPM_CHANNELS] = {1, 2, 3, 4, -1, -1, -1, -1};
+    EXPECT_EQ(memcmp(Model.ppm_map, sticks, sizeof sticks), 0);
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_TRAINCFG);
+    EXPECT_EQ(title(), "Trainer Cfg (Stick)");
+}
+
 TEST_F(ModelPage, Screen) {
     strcpy(Model.name, "Trainer Glider 2000X");
     Model.type = MODELTYPE_PLANE;
