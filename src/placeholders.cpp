@@ -132,9 +132,6 @@ void PAGE_MixTemplateEvent() {}
 void PAGE_EditCurvesInit(int) {
     stand_in_page();
 }
-void PAGE_LoadSaveInit(int) {
-    stand_in_page();
-}
 void PAGE_ReorderInit(int) {
     stand_in_page();
 }

@@ -59,9 +59,17 @@ struct modelcfg_obj {
     guiScrollable_t scrollable;
 };
 
+struct modelload_obj {
+    guiImage_t ico; // not used on this display
+    guiImage_t image;
+    guiScrollable_t scrollable;
+    guiLabel_t name[MAX_VISIBLE_ROWS];
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
+        struct modelload_obj modelload;
         struct modelcfg_obj modelcfg;
         struct modelpage_obj modelpage;
         struct mainpage_obj mainpage;

@@ -142,7 +142,8 @@ const char *icon_str_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     (void)data;
     if (!Model.icon[0]) return _tr("Default");
-    strlcpy(tempstring, Model.icon, sizeof tempstring);
+    const char *slash = strrchr(Model.icon, '/');
+    strlcpy(tempstring, slash ? slash + 1 : Model.icon, sizeof tempstring);
     char *dot = strrchr(tempstring, '.');
     if (dot) *dot = '\0';
     return tempstring;
