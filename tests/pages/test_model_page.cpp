@@ -261,6 +261,53 @@ TEST_F(ModelPage, PpmInChannelModeMapsTheChannelsAndOpensTheTrainerPage) {
     EXPECT_EQ(title(), "Trainer Cfg (Stick)");
 }
 
+TEST_F(ModelPage, FileChooserLoadsAnotherModelAndGoesBack) {
+    ASSERT_TRUE(CONFIG_ReadModel(1));
+    open();
+    EXPECT_EQ(value(0), "Load...");
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_LOADSAVE);
+    EXPECT_EQ(title(), "Press ENT to load");
+    EXPECT_EQ(pagemem.u.model_page.total_items, 4) << "model1.ini ... model4.ini";
+    guiLabel_t *first = &gui_objs.u.modelload.name[0];
+    EXPECT_EQ(GUI_GetSelected(), (guiObject_t *)first) << "on the current model";
+    EXPECT_EQ(text(first).substr(0, 3), "1: ");
+
+    tap(BTN_ENTER); // the model in use: nothing but back
+    pass();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_EQ(CONFIG_GetCurrentModel(), 1);
+
+    focus(0);
+    tap(BTN_ENTER);
+    pass();
+    tap(BTN_DOWN);
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_EQ(CONFIG_GetCurrentModel(), 2);
+}
+
+TEST_F(ModelPage, IconChooserOffersDefaultAndTheIconFiles) {
+    open();
+    focus(2);
+    EXPECT_EQ(value(2), "Default");
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_LOADSAVE);
+    EXPECT_EQ(pagemem.u.model_page.total_items, 4) << "Default and three pictures";
+    EXPECT_EQ(text(&gui_objs.u.modelload.name[0]), "Default");
+    tap(BTN_DOWN);
+    std::string file = text(&gui_objs.u.modelload.name[1]);
+    EXPECT_EQ(std::string(pagemem.u.model_page.iconstr), "modelico/" + file) << "previewed";
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_EQ(std::string(Model.icon), "modelico/" + file);
+    EXPECT_EQ(value(2) + ".bmp", file);
+}
+
 TEST_F(ModelPage, Screen) {
     strcpy(Model.name, "Trainer Glider 2000X");
     Model.type = MODELTYPE_PLANE;
