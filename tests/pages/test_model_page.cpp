@@ -191,6 +191,23 @@ TEST_F(ModelPage, NameIsEditedOnTheKeyboardAndCancelKeepsIt) {
     EXPECT_EQ(value(ROW_NAME), "Testqw");
 }
 
+TEST_F(ModelPage, FixedIdIsEnteredOnTheNumberKeyboard) {
+    Model.fixed_id = 12;
+    open();
+    focus(7);
+    EXPECT_EQ(value(7), "12");
+    tap(BTN_ENTER);
+    ASSERT_EQ(PAGE_GetModal(), 1);
+    tap(BTN_ENTER); // "1"
+    for (int i = 0; i < 3; i++)
+        tap(BTN_DOWN); // "0"
+    tap(BTN_RIGHT);    // DONE
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_EQ(Model.fixed_id, 121u);
+    EXPECT_EQ(value(7), "121");
+}
+
 TEST_F(ModelPage, LongNameIsShortenedOnItsButton) {
     strcpy(Model.name, "Trainer Glider 2000X");
     open();

@@ -32,6 +32,8 @@ u16 current_selected;
 s32 callback_result;
 // What the keyboard edits; outlives the page memory that is wiped when the page is rebuilt.
 char keyboard_text[sizeof Model.name];
+// The keyboard edits the fixed ID, not the name.
+bool editing_fixed_id;
 
 const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
                                                       "10mW",  "30mW",  "100mW", "150mW"};
@@ -74,7 +76,7 @@ void keyboard_done_cb(guiObject_t *obj, void *data) {
     (void)data;
     GUI_RemoveObj(obj);
     if (callback_result == 1) {
-        if (mp->file_state == 0xFF) {
+        if (editing_fixed_id) {
             s32 id = atoi(keyboard_text);
             Model.fixed_id = (u32)(id < 0 ? 0 : id);
         } else {
@@ -132,7 +134,7 @@ void name_press_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     (void)data;
     strlcpy(keyboard_text, Model.name, NAME_LEN + 1);
-    mp->file_state = 0;
+    editing_fixed_id = false;
     open_keyboard(KEYBOARD_ALPHA, NAME_LEN);
 }
 
@@ -297,7 +299,7 @@ void fixedid_press_cb(guiObject_t *obj, const void *data) {
         keyboard_text[0] = '\0';
     else
         tfp_snprintf(keyboard_text, sizeof keyboard_text, "%d", (int)id);
-    mp->file_state = 0xFF;
+    editing_fixed_id = true;
     open_keyboard(KEYBOARD_NUM, MAX_FIXED_ID);
 }
 
