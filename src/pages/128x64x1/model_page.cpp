@@ -70,6 +70,13 @@ const char *shorten(const char *str, int width) {
 
 void show_page();
 
+void fill_fixed_id() {
+    if (Model.fixed_id)
+        tfp_snprintf(mp->fixed_id, sizeof mp->fixed_id, "%d", (int)Model.fixed_id);
+    else
+        strlcpy(mp->fixed_id, _tr("None"), sizeof mp->fixed_id);
+}
+
 // ---- Keyboards ----
 
 void keyboard_done_cb(guiObject_t *obj, void *data) {
@@ -119,6 +126,8 @@ void file_press_cb(guiObject_t *obj, void *data) {
     }
     CONFIG_ResetModel();
     CONFIG_SaveModelIfNeeded();
+    mp->last_txpower = (u8)Model.tx_power;
+    fill_fixed_id();
     GUI_RedrawAllObjects();
 }
 
@@ -287,6 +296,12 @@ void bind_press_cb(guiObject_t *obj, const void *data) {
 const char *fixedid_str_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     (void)data;
+    // An ID from a file may have more digits than the page's text holds: cut it visibly.
+    char id[12];
+    if (Model.fixed_id) {
+        tfp_snprintf(id, sizeof id, "%u", (unsigned)Model.fixed_id);
+        return strlen(id) < sizeof mp->fixed_id ? shorten(mp->fixed_id, CTRL_W) : shorten(id, CTRL_W);
+    }
     return shorten(mp->fixed_id, CTRL_W);
 }
 
@@ -418,10 +433,7 @@ void show_page() {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     mp->file_state = 0;
-    if (Model.fixed_id)
-        tfp_snprintf(mp->fixed_id, sizeof mp->fixed_id, "%d", (int)Model.fixed_id);
-    else
-        strlcpy(mp->fixed_id, _tr("None"), sizeof mp->fixed_id);
+    fill_fixed_id();
     PAGE_ShowHeader(_tr("Model setup"));
     u8 header = Display.metrics.header_height;
     GUI_CreateScrollable(&gui->scrollable, 0, header, 128, 64 - header, Display.metrics.line_space, NUM_ROWS,
