@@ -325,6 +325,37 @@ TEST_F(ModelPage, IconChooserOffersDefaultAndTheIconFiles) {
     EXPECT_EQ(value(2) + ".bmp", file);
 }
 
+TEST_F(ModelPage, ProtocolWithAModuleOffersPowerAndItsOptionsPage) {
+    Transmitter.module_enable[CYRF6936].port = 1;
+    Transmitter.module_poweramp = 1 << CYRF6936;
+    Model.protocol = PROTOCOL_DEVO;
+    Model.tx_power = TXPOWER_10mW;
+    PROTOCOL_Load(1);
+    open();
+    EXPECT_EQ(value(4), "10mW");
+    focus(4);
+    tap(BTN_RIGHT);
+    EXPECT_EQ(Model.tx_power, TXPOWER_30mW);
+
+    focus(ROW_PROTOCOL);
+    EXPECT_EQ(value(ROW_PROTOCOL), "DEVO") << "no star: the module is there";
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_PROTOCFG);
+    EXPECT_EQ(title(), "DEVO");
+    struct modelcfg_obj *cfg = &gui_objs.u.modelcfg;
+    EXPECT_EQ(text(&cfg->label[0]), "Telemetry");
+    EXPECT_FALSE(cfg->label[1].header.flags & GUIFLAG_IN_SCROLLABLE) << "one option, one row";
+    EXPECT_STREQ(cfg->value[0].ValueCB((guiObject_t *)&cfg->value[0], 0, cfg->value[0].cb_data), "On");
+    tap(BTN_RIGHT);
+    EXPECT_EQ(Model.proto_opts[0], 1);
+    EXPECT_EQ(PROTOCOL_GetTelemetryState(), PROTO_TELEM_OFF) << "the protocol was told";
+    tap(BTN_EXIT);
+    pass();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    PROTOCOL_DeInit();
+}
+
 TEST_F(ModelPage, Screen) {
     strcpy(Model.name, "Trainer Glider 2000X");
     Model.type = MODELTYPE_PLANE;
