@@ -2,8 +2,7 @@
 // from known channel values and IDs, the extension flags, binding, the callback timing and
 // AFHDS-2A telemetry, compared byte for byte on the bus.
 //
-// The expected bytes were worked out by hand from the protocol description (a scratch script),
-// not from this code.
+// The expected bytes were worked out independently of this code, with a scratch script.
 #include "protocol/harness.h"
 
 #include "mixer.h"
