@@ -25,7 +25,6 @@ constexpr u8 BIND_CHANNEL_EVEN = 140;
 constexpr u8 BIND_REPLIES = 4;
 constexpr s32 SETTINGS_EVERY = 1313;
 constexpr s32 FAILSAFE_EVERY = 1569;
-constexpr u32 CALIB_TIMEOUT_MS = 500;
 // A chip that never calibrates would otherwise hold the main thread for good.
 constexpr int MAX_START_TRIES = 5;
 // Any start value serves; the IDs and hop sequences bound receivers know follow from it.
@@ -87,23 +86,6 @@ u8 bind_reply;
 u8 state;
 u8 channel; // hop index
 
-bool wait_calc() {
-    CLOCK_ResetWatchdog();
-    u32 start = CLOCK_getms();
-    while (A7105_ReadReg(A7105_02_CALC)) {
-        if (CLOCK_getms() - start >= CALIB_TIMEOUT_MS) return false;
-        CLOCK_Spin();
-    }
-    return true;
-}
-
-bool vco_calibrate(u8 ch) {
-    A7105_WriteReg(A7105_0F_PLL_I, ch);
-    A7105_WriteReg(A7105_02_CALC, 0x02);
-    if (!wait_calc()) return false;
-    return !(A7105_ReadReg(A7105_25_VCO_SBCAL_I) & A7105_MASK_VBCF);
-}
-
 bool afhds2a_init() {
     A7105_WriteID(A7105_ID);
     for (size_t r = 0; r < AFHDS2A_regs.size(); r++)
@@ -112,13 +94,13 @@ bool afhds2a_init() {
     A7105_SetTxRxMode(TX_EN);
 
     A7105_WriteReg(A7105_02_CALC, 0x01);
-    if (!wait_calc()) return false;
+    if (!A7105_WaitCalc()) return false;
     if (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF) return false;
 
     A7105_WriteReg(A7105_24_VCO_CURCAL, 0x13);
     A7105_WriteReg(A7105_26_VCO_SBCAL_II, 0x3B);
-    if (!vco_calibrate(0x00)) return false;
-    if (!vco_calibrate(0xA0)) return false;
+    if (!A7105_CalibrateVCO(0x00)) return false;
+    if (!A7105_CalibrateVCO(0xA0)) return false;
 
     A7105_WriteReg(A7105_25_VCO_SBCAL_I, 0x0A);
     A7105_SetTxRxMode(TX_EN);

@@ -20,7 +20,6 @@ constexpr u16 BIND_PACKETS = 3;
 constexpr u16 FIRST_DELAY = 2400;
 constexpr u16 PERIOD = 1510;
 constexpr u16 PERIOD_CX20 = 3984;
-constexpr u32 CALIB_TIMEOUT_MS = 500;
 // A chip that never calibrates would otherwise hold the main thread for good.
 constexpr int MAX_START_TRIES = 5;
 constexpr u32 ID_MODULUS = 999999;
@@ -88,23 +87,6 @@ bool is_cx20() {
     return Model.proto_opts[0] == WLTOYS_EXT_CX20;
 }
 
-bool wait_calc() {
-    CLOCK_ResetWatchdog();
-    u32 start = CLOCK_getms();
-    while (A7105_ReadReg(A7105_02_CALC)) {
-        if (CLOCK_getms() - start >= CALIB_TIMEOUT_MS) return false;
-        CLOCK_Spin();
-    }
-    return true;
-}
-
-bool vco_calibrate(u8 channel) {
-    A7105_WriteReg(A7105_0F_PLL_I, channel);
-    A7105_WriteReg(A7105_02_CALC, 0x02);
-    if (!wait_calc()) return false;
-    return !(A7105_ReadReg(A7105_25_VCO_SBCAL_I) & A7105_MASK_VBCF);
-}
-
 bool flysky_init() {
     A7105_WriteID(A7105_ID);
     for (size_t r = 0; r < A7105_regs.size(); r++) {
@@ -120,13 +102,13 @@ bool flysky_init() {
 
     A7105_WriteReg(A7105_02_CALC, 0x01);
     A7105_ReadReg(A7105_02_CALC);
-    if (!wait_calc()) return false;
+    if (!A7105_WaitCalc()) return false;
     if (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF) return false;
 
     A7105_WriteReg(A7105_24_VCO_CURCAL, 0x13);
     A7105_WriteReg(A7105_26_VCO_SBCAL_II, 0x3B);
-    if (!vco_calibrate(0x00)) return false;
-    if (!vco_calibrate(0xA0)) return false;
+    if (!A7105_CalibrateVCO(0x00)) return false;
+    if (!A7105_CalibrateVCO(0xA0)) return false;
 
     A7105_WriteReg(A7105_25_VCO_SBCAL_I, 0x08);
     A7105_SetTxRxMode(TX_EN);
