@@ -28,11 +28,12 @@ namespace {
 constexpr u32 ENTER_MASK = 1u << (BUT_ENTER - 1);
 constexpr u32 SHUTDOWN_TUNE_MS = 700;
 
-void clear_ready_bit(int cb) { __atomic_fetch_and(&priority_ready, (u8)~(1u << cb), __ATOMIC_SEQ_CST); }
+void clear_ready_bit(int cb) {
+    __atomic_fetch_and(&priority_ready, (u8) ~(1u << cb), __ATOMIC_SEQ_CST);
+}
 } // namespace
 
-void Init()
-{
+void Init() {
     PWR_Init();
     CLOCK_Init();
     UART_Initialize();
@@ -52,10 +53,11 @@ void Init()
 
 void TOUCH_Handler() {}
 
-void medium_priority_cb() { MIXER_CalcChannels(); }
+void medium_priority_cb() {
+    MIXER_CalcChannels();
+}
 
-void EventLoop()
-{
+void EventLoop() {
     CLOCK_ResetWatchdog();
     clear_ready_bit(MEDIUM_PRIORITY);
 
@@ -90,12 +92,10 @@ void EventLoop()
     }
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     EMU_Args(argc, argv);
     Init();
-    if (PWR_CheckPowerSwitch())
-        PWR_Shutdown();
+    if (PWR_CheckPowerSwitch()) PWR_Shutdown();
 
     LCD_Clear(0x0000);
 
@@ -132,8 +132,7 @@ int main(int argc, char **argv)
     GUI_DrawScreen();
 
     for (;;) {
-        if (priority_ready)
-            EventLoop();
+        if (priority_ready) EventLoop();
         PWR_Sleep();
     }
 }

@@ -17,6 +17,7 @@
 #include "remap_channels.h"
 #include "mixer.h"
 #include "music.h"
+#include "pages/128x64x1/pages.h"
 #include "pages/pages.h"
 #include "protocol/interface.h"
 #include "screen/lcd.h"
@@ -26,46 +27,128 @@
 
 #include <cstring>
 
-
-// ---- pages ----
-void PAGE_Init() {}
-void PAGE_Event() {}
-void PAGE_Test() {}
-void PAGE_ShowLowBattDialog() {}
-int PAGE_DialogVisible() { return 0; }
-void PAGE_ShowSafetyDialog() {}
-void PAGE_ShowBindingDialog(u8) {}
-void PAGE_CloseBindingDialog() {}
-void PAGE_ShowModuleDialog(const char **) {}
-void PAGE_ShowTelemetryAlarm() {}
-static const char *const stand_in_pages[] = {
-    "Main page",        "Main menu",         "Set permanent timer", "Model menu",      "Transmitter menu",
-    "USB",              "Debuglog",          "About Corvane",       "Model setup",     "Mixer",
-    "Reverse",          "D/R & Exp",         "Subtrim",             "Travel adjust",   "Throttle curves",
-    "Pitch curves",     "Throttle hold",     "Gyro sense",          "Swash",           "Fail-safe",
-    "Switch assignment", "Timers",           "Telemetry config",    "Trims",           "Datalog",
-    "Main page config", "Transmitter config", "Channel monitor",    "Telemetry monitor", "Range Test",
-    "Welcome",          "",                  "",                    "",                "",
-    "",                 "",                  "",                    "",                "",
-    "",                 "",                  "",                    "",
-};
-const char *PAGE_GetName(int i) { return _tr(stand_in_pages[i]); }
-int PAGE_GetNumPages() { return 44; }
-const char *GetBoxSourceReal(char *str, int src)
-{
-    if (src >= 1 && src <= 4)
-        return TIMER_Name(str, src - 1);
-    if (src >= 5 && src <= 62)
-        return TELEMETRY_Name(str, src - 4);
-    return INPUT_SourceNameReal(str, src ? src - 42 : 0);
+// ---- pages not built yet ----
+// Each shows its title and nothing else; whoever builds a page deletes its lines.
+namespace {
+void stand_in_page() {
+    PAGE_ShowHeader(PAGE_GetName(PAGE_GetID()));
 }
-// ---- end pages ----
-
-// ---- standard mixer ----
-void STDMIXER_Preset() {}
-void STDMIXER_SetChannelOrderByProtocol() {}
-// ---- end standard mixer ----
-
-// ---- channel remapping ----
-void RemapChannelsForProtocol(const u8 *) {}
-// ---- end channel remapping ----
+} // namespace
+void PAGE_SetTimerInit(int) {
+    stand_in_page();
+}
+void PAGE_SetTimerExit() {}
+void PAGE_USBInit(int) {
+    stand_in_page();
+}
+void PAGE_USBEvent() {}
+void PAGE_USBExit() {}
+void PAGE_DebuglogInit(int) {
+    stand_in_page();
+}
+void PAGE_DebuglogEvent() {}
+void PAGE_AboutInit(int) {
+    stand_in_page();
+}
+void PAGE_MixerInit(int) {
+    stand_in_page();
+}
+void PAGE_ReverseInit(int) {
+    stand_in_page();
+}
+void PAGE_DrExpInit(int) {
+    stand_in_page();
+}
+void PAGE_DrExpCurvesEvent() {}
+void PAGE_SubtrimInit(int) {
+    stand_in_page();
+}
+void PAGE_TravelAdjInit(int) {
+    stand_in_page();
+}
+void PAGE_ThroCurvesInit(int) {
+    stand_in_page();
+}
+void PAGE_PitCurvesInit(int) {
+    stand_in_page();
+}
+void PAGE_CurvesEvent() {}
+void PAGE_ThroHoldInit(int) {
+    stand_in_page();
+}
+void PAGE_GyroSenseInit(int) {
+    stand_in_page();
+}
+void PAGE_SwashInit(int) {
+    stand_in_page();
+}
+void PAGE_FailSafeInit(int) {
+    stand_in_page();
+}
+void PAGE_SwitchAssignInit(int) {
+    stand_in_page();
+}
+void PAGE_TimerInit(int) {
+    stand_in_page();
+}
+void PAGE_TimerEvent() {}
+void PAGE_TelemconfigInit(int) {
+    stand_in_page();
+}
+void PAGE_TelemconfigEvent() {}
+void PAGE_TrimInit(int) {
+    stand_in_page();
+}
+void PAGE_DatalogInit(int) {
+    stand_in_page();
+}
+void PAGE_DatalogEvent() {}
+void PAGE_MainLayoutInit(int) {
+    stand_in_page();
+}
+void PAGE_TxConfigureInit(int) {
+    stand_in_page();
+}
+void PAGE_ChantestInit(int) {
+    stand_in_page();
+}
+void PAGE_ChantestEvent() {}
+void PAGE_ChantestExit() {}
+void PAGE_TelemtestInit(int) {
+    stand_in_page();
+}
+void PAGE_TelemtestEvent() {}
+void PAGE_RangeInit(int) {
+    stand_in_page();
+}
+void PAGE_RangeExit() {}
+void PAGE_EditLimitsInit(int) {
+    stand_in_page();
+}
+void PAGE_MixTemplateInit(int) {
+    stand_in_page();
+}
+void PAGE_MixTemplateEvent() {}
+void PAGE_EditCurvesInit(int) {
+    stand_in_page();
+}
+void PAGE_ReorderInit(int) {
+    stand_in_page();
+}
+void PAGE_LanguageInit(int) {
+    stand_in_page();
+}
+void PAGE_CalibInit(int) {
+    stand_in_page();
+}
+void PAGE_TrimEditInit(int) {
+    stand_in_page();
+}
+void PAGE_ToggleEditInit(int) {
+    stand_in_page();
+}
+void PAGE_LayoutEditInit(int) {
+    stand_in_page();
+}
+void PAGE_ShowTelemetryAlarm() {}
+// ---- end pages not built yet ----

@@ -7,28 +7,23 @@
 #include <fstream>
 #include <sstream>
 
-std::string make_sim_dir(const std::string &fs)
-{
+std::string make_sim_dir(const std::string &fs) {
     char tmpl[] = "/tmp/corvane-test-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     std::string cmd = "mkdir -p '" + dir + "/filesystem'";
-    if (!fs.empty())
-        cmd += " && cp -r '" CORVANE_SOURCE_DIR "/" + fs + "' '" + dir + "/filesystem/varo10'";
-    if (system(cmd.c_str()) != 0)
-        return "";
+    if (!fs.empty()) cmd += " && cp -r '" CORVANE_SOURCE_DIR "/" + fs + "' '" + dir + "/filesystem/varo10'";
+    if (system(cmd.c_str()) != 0) return "";
     return dir;
 }
 
-SimRun run_sim(const std::string &dir, const std::string &script, const std::string &extra_args)
-{
+SimRun run_sim(const std::string &dir, const std::string &script, const std::string &extra_args) {
     SimRun run;
     run.dir = dir;
     std::string path = dir + "/script.txt";
     std::ofstream(path) << script;
     std::string cmd = "'" VARO10_SIM "' --script '" + path + "' " + extra_args + " '" + dir + "' 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return run;
+    if (!p) return run;
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0)
@@ -38,8 +33,7 @@ SimRun run_sim(const std::string &dir, const std::string &script, const std::str
     return run;
 }
 
-std::string read_file(const std::string &path)
-{
+std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

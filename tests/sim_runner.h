@@ -4,9 +4,9 @@
 #include <string>
 
 struct SimRun {
-    int status = -1;      // exit status, or -1 if it did not exit normally
-    std::string output;   // everything it wrote to standard output
-    std::string dir;      // the folder it ran in (holds filesystem/varo10)
+    int status = -1;    // exit status, or -1 if it did not exit normally
+    std::string output; // everything it wrote to standard output
+    std::string dir;    // the folder it ran in (holds filesystem/varo10)
 };
 
 // A fresh folder holding filesystem/varo10 copied from `fs` (a folder relative to the source

@@ -128,8 +128,6 @@ constexpr const char *SAFETY_VAL[] = {"none", "min", "zero", "max"};
 constexpr const char *DATALOG_RATE_VAL[] = {"1 sec", "5 sec", "10 sec", "30 sec", "60 sec"};
 constexpr const char *ELEM_NAMES[] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
                                       "H-trim",    "Model",   "Battery", "TxPower"};
-// The channel order of files that ask for "automap": elevator, aileron, throttle, rudder, gear.
-constexpr u8 FILE_CHANNEL_ORDER[5] = {INP_ELEVATOR, INP_AILERON, INP_THROTTLE, INP_RUDDER, INP_GEAR1};
 constexpr const char *tx_stick_names[] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
 
 template <size_t N> constexpr int words(const char *const (&)[N]) {
@@ -1221,7 +1219,7 @@ u8 CONFIG_ReadModel(u8 model_num) {
     if (elem_free(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(nullptr, 0);
-    if (auto_map) RemapChannelsForProtocol(FILE_CHANNEL_ORDER);
+    if (auto_map) RemapChannelsForProtocol(EATRG);
     TIMER_Init();
     MIXER_RegisterTrimButtons();
     DATALOG_UpdateState();
@@ -1304,7 +1302,7 @@ u8 CONFIG_ReadTemplate(const char *filename) {
         tfp_printf("Failed to parse Model file: %s\n", file);
         return 0;
     }
-    if (auto_map) RemapChannelsForProtocol(FILE_CHANNEL_ORDER);
+    if (auto_map) RemapChannelsForProtocol(EATRG);
     MIXER_RegisterTrimButtons();
     DATALOG_UpdateState();
     STDMIXER_Preset();

@@ -242,16 +242,30 @@ static_assert(sizeof(Model.safety) == NUM_SOURCES + 1, "one safety entry per sou
 static_assert(NUM_DATALOG_BYTES * 8 >= 116, "one bit per data-log item");
 
 // Helpers on the packed fields.
-static inline int CURVE_TYPE(const struct Curve *c) { return c->type & 0x7F; }
-static inline void CURVE_SET_TYPE(struct Curve *c, int t) { c->type = (c->type & ~0x7Fu) | (t & 0x7F); }
-static inline int CURVE_SMOOTHING(const struct Curve *c) { return (c->type & 0x80) != 0; }
-static inline int MIXER_MUX(const struct Mixer *m) { return m->flags & 0x0F; }
-static inline void MIXER_SET_MUX(struct Mixer *m, int mux) { m->flags = (m->flags & ~0x0F) | (mux & 0x0F); }
-static inline int MIXER_APPLY_TRIM(const struct Mixer *m) { return (m->flags & 0x10) != 0; }
+static inline int CURVE_TYPE(const struct Curve *c) {
+    return c->type & 0x7F;
+}
+static inline void CURVE_SET_TYPE(struct Curve *c, int t) {
+    c->type = (c->type & ~0x7Fu) | (t & 0x7F);
+}
+static inline int CURVE_SMOOTHING(const struct Curve *c) {
+    return (c->type & 0x80) != 0;
+}
+static inline int MIXER_MUX(const struct Mixer *m) {
+    return m->flags & 0x0F;
+}
+static inline void MIXER_SET_MUX(struct Mixer *m, int mux) {
+    m->flags = (m->flags & ~0x0F) | (mux & 0x0F);
+}
+static inline int MIXER_APPLY_TRIM(const struct Mixer *m) {
+    return (m->flags & 0x10) != 0;
+}
 static inline void MIXER_SET_APPLY_TRIM(struct Mixer *m, int on) {
     m->flags = on ? (m->flags | 0x10) : (m->flags & ~0x10);
 }
-static inline int PPMin_Mode() { return Model.num_ppmin >> 6; }
+static inline int PPMin_Mode() {
+    return Model.num_ppmin >> 6;
+}
 
 // ---- Model files (config/model.cpp) ----
 // Loads model model_num (0 = "models/default.ini") into Model; returns 1.

@@ -7,22 +7,106 @@
 // MAX_VISIBLE_ROWS rows.
 #pragma once
 
+#include "buttons.h"
+#include "config/model.h"
 #include "gui/gui.h"
 
 struct dialog_obj {
     guiDialog_t dialog;
 };
 
+// ---- Widget records, one per page family ----
+
+struct mainpage_obj {
+    guiLabel_t name;
+    union {
+        guiLabel_t box;
+        guiBarGraph_t bar;
+        guiImage_t img;
+    } elem[NUM_ELEMS];
+};
+
+struct menu_obj {
+    guiLabel_t idx[MAX_VISIBLE_ROWS];
+    guiLabel_t name[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct splash_obj {
+    guiLabel_t version;
+    guiImage_t splash_image;
+};
+
+struct modelpage_obj {
+    union {
+        guiLabel_t label;
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col1[MAX_VISIBLE_ROWS];
+    union {
+        guiLabel_t label;
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col2[MAX_VISIBLE_ROWS];
+    guiButton_t file;
+    guiScrollable_t scrollable;
+    guiKeyboard_t keyboard;
+};
+
+struct modelcfg_obj {
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct modelload_obj {
+    guiImage_t ico; // not used on this display
+    guiImage_t image;
+    guiScrollable_t scrollable;
+    guiLabel_t name[MAX_VISIBLE_ROWS];
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
-        u8 none; // page families add their widget records here
+        struct modelload_obj modelload;
+        struct modelcfg_obj modelcfg;
+        struct modelpage_obj modelpage;
+        struct mainpage_obj mainpage;
+        struct menu_obj menu;
+        struct splash_obj splash;
     } u;
+};
+
+// ---- Page state, one per page family; kept across page changes ----
+
+struct main_page {
+    buttonAction_t action; // not used on this display
+    u8 ignore_release;     // not used on this display
+    s16 battery;           // the voltage shown, in millivolts
+    s32 elem[NUM_ELEMS];   // the value each element shows
+};
+
+struct menu_page {
+    u8 menu_id;
+};
+
+struct model_page {
+    char iconstr[24];
+    char fixed_id[7];
+    u8 file_state;
+    u8 last_mixermode; // not used on this display
+    u8 last_txpower;
+    u16 total_items;
+    u8 menu_type;
+    enum ModelType modeltype;
 };
 
 struct pagemem {
     union {
-        u8 none; // page families add their state here
+        struct model_page model_page;
+        struct main_page main_page;
+        struct menu_page menu_page;
     } u;
     u8 modal_page; // always 0 on this display
 };

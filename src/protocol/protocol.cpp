@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
 constexpr u8 EATRG[PROTO_MAP_LEN] = {INP_ELEVATOR, INP_AILERON, INP_THROTTLE, INP_RUDDER, INP_GEAR1};
 constexpr u8 TAERG[PROTO_MAP_LEN] = {INP_THROTTLE, INP_AILERON, INP_ELEVATOR, INP_RUDDER, INP_GEAR1};
 constexpr u8 AETRG[PROTO_MAP_LEN] = {INP_AILERON, INP_ELEVATOR, INP_THROTTLE, INP_RUDDER, INP_GEAR1};
+
+namespace {
 constexpr const u8 *NO_MAP = nullptr;
 
 constexpr proto_cmds_t proto_cmds[PROTOCOL_COUNT] = {

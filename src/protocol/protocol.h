@@ -70,6 +70,11 @@ constexpr int PROTO_MAP_LEN = 5;
 
 extern const char *const ProtocolNames[PROTOCOL_COUNT];
 extern const u8 *const ProtocolChannelMap[PROTOCOL_COUNT];
+// The channel orders: elevator, aileron, throttle, rudder, gear and its rotations. Model and
+// template files with "automap" are laid out as EATRG.
+extern const u8 EATRG[PROTO_MAP_LEN];
+extern const u8 TAERG[PROTO_MAP_LEN];
+extern const u8 AETRG[PROTO_MAP_LEN];
 extern const char *const MODULE_NAME[TX_MODULE_LAST];
 
 // ---- Option tables ----

@@ -10,8 +10,7 @@
 #include <cstring>
 
 namespace {
-void tap(int ch, bool shift = false)
-{
+void tap(int ch, bool shift = false) {
     int text = shift ? toupper(ch) : ch;
     EMU_KeyEvent(true, text, ch, shift);
     EMU_KeyEvent(false, text, ch, shift);
@@ -19,8 +18,7 @@ void tap(int ch, bool shift = false)
 
 class Keys : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         memset(&gui, 0, sizeof gui);
         Transmitter.mode = MODE_2;
         gui.init = 1;
@@ -29,8 +27,7 @@ class Keys : public ::testing::Test {
 };
 } // namespace
 
-TEST_F(Keys, StartPositionsFollowStickMode)
-{
+TEST_F(Keys, StartPositionsFollowStickMode) {
     EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), -10000);
     for (int i : {1, 3, 4, 5, 6})
         EXPECT_EQ(CHAN_ReadInput(i), 0) << "input " << i;
@@ -47,8 +44,7 @@ TEST_F(Keys, StartPositionsFollowStickMode)
     EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), -8000);
 }
 
-TEST_F(Keys, StickStopsAtTheEnds)
-{
+TEST_F(Keys, StickStopsAtTheEnds) {
     gui.throttle = 0;
     for (int i = 0; i < 11; i++)
         tap('e');
@@ -60,8 +56,7 @@ TEST_F(Keys, StickStopsAtTheEnds)
     EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), -10000);
 }
 
-TEST_F(Keys, SwitchesCountPresses)
-{
+TEST_F(Keys, SwitchesCountPresses) {
     tap('x');
     EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR0), -10000);
     EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR1), 10000);
@@ -77,8 +72,7 @@ TEST_F(Keys, SwitchesCountPresses)
     EXPECT_EQ(CHAN_ReadInput(21), 0);
 }
 
-TEST_F(Keys, ShiftedLettersAreTrimButtons)
-{
+TEST_F(Keys, ShiftedLettersAreTrimButtons) {
     EMU_KeyEvent(true, 'Q', 'q', true);
     EXPECT_EQ(ScanButtons(), 2u);
     EXPECT_EQ(CHAN_ReadInput(INP_ELEVATOR), -10000) << "a trim key must not move the stick";
@@ -100,8 +94,7 @@ TEST_F(Keys, ShiftedLettersAreTrimButtons)
     EXPECT_EQ(ScanButtons(), CHAN_ButtonMask(BUT_ENTER) | CHAN_ButtonMask(BUT_EXIT));
 }
 
-TEST_F(Keys, PowerKeyLatches)
-{
+TEST_F(Keys, PowerKeyLatches) {
     EXPECT_EQ(gui.powerdown, 0);
     tap('\'');
     EXPECT_EQ(gui.powerdown, 1);

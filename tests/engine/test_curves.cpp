@@ -13,8 +13,7 @@ struct Curve make_curve(unsigned type, std::initializer_list<int> points = {}) {
     c.type = type;
     int i = 0;
     for (int p : points)
-        if (i < MAX_POINTS)
-            c.points[i++] = (s8)p;
+        if (i < MAX_POINTS) c.points[i++] = (s8)p;
     return c;
 }
 

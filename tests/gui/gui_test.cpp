@@ -1,4 +1,5 @@
 #include "gui_test.h"
+#include "golden_screen.h"
 
 #include "buttons.h"
 #include "config/display.h"
@@ -43,26 +44,8 @@ std::string block_font() {
 } // namespace
 
 ::testing::AssertionResult GuiScreenMatches(const char *name) {
-    std::string path = std::string(CORVANE_SOURCE_DIR "/tests/gui/golden/") + name + ".txt";
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string want = ss.str(), got = SIM_LcdText();
-    if (want == got) return ::testing::AssertionSuccess();
-    if (const char *out = getenv("CORVANE_GOLDEN_OUT"))
-        std::ofstream(std::string(out) + "/" + name + ".txt") << got;
-    auto result = ::testing::AssertionFailure();
-    if (!in) {
-        result << "no golden " << path;
-        return result;
-    }
-    std::istringstream w(want), g(got);
-    std::string wl, gl;
-    for (int row = 0; std::getline(g, gl); row++) {
-        if (!std::getline(w, wl)) wl.clear();
-        if (wl != gl) result << "row " << row << "\n  want " << wl << "\n  got  " << gl << "\n";
-    }
-    return result;
+    return MatchesGoldenFile(std::string(CORVANE_SOURCE_DIR "/tests/gui/golden/") + name + ".txt",
+                             SIM_LcdText());
 }
 
 bool PixelOn(int x, int y) {

@@ -2,8 +2,10 @@
 // starting and the safety check, binding state, stick movement and the module probe.
 #include "protocol/harness.h"
 
+#include "gui/gui.h"
 #include "inputs.h"
 #include "mixer.h"
+#include "pages/pages.h"
 #include "telemetry.h"
 #include "target/common/emu/emu.h"
 
@@ -524,12 +526,15 @@ TEST(ProtocolModules, MissingChipIsDisabledAndHoldsTheStart) {
     EXPECT_EQ(Model.protocol, PROTOCOL_DEVO);
     EXPECT_EQ(Transmitter.module_enable[CYRF6936].port, 0u);
     EXPECT_EQ(PROTOCOL_HasModule(PROTOCOL_DEVO), 0);
-    EXPECT_NE(Transmitter.module_enable[A7105].port, 0u) << "its protocols cannot tell, so it stays";
+    EXPECT_NE(Transmitter.module_enable[A7105].port, 0u) << "its chip answered, so it stays";
     EXPECT_EQ(PROTOCOL_NumChannels(), 12);
 
     // While the missing-module dialog is up nothing starts; when it has closed, the next
     // dialog check starts the protocol, which has no module and so sends nothing.
     EXPECT_EQ(capture([] { PROTOCOL_Init(0); }), "");
+    ASSERT_TRUE(PAGE_DialogVisible());
+    EXPECT_EQ(capture(PROTOCOL_CheckDialogs), "") << "the dialog is still up";
+    DialogClose(GUI_IsModal(), 1); // the user's Ok
     EXPECT_EQ(capture(PROTOCOL_CheckDialogs), "Module is not defined!\n");
     h.advance(3000);
     EXPECT_TRUE(h.delays().empty());
@@ -544,6 +549,8 @@ TEST(ProtocolModules, ForcedModulesStayEnabled) {
     h.clear();
     PROTOCOL_Init(0);
     EXPECT_TRUE(h.frames().empty()) << "held while the missing-module dialog is up";
+    ASSERT_TRUE(PAGE_DialogVisible());
+    DialogClose(GUI_IsModal(), 1);
     PROTOCOL_CheckDialogs();
     EXPECT_EQ(h.bind_calls, std::vector<u32>{12000});
     EXPECT_TRUE(h.run_callbacks(1));
@@ -554,7 +561,9 @@ TEST(ProtocolModules, AbsentModulesAreNotProbed) {
     Transmitter.module_enable[CYRF6936].port = 0;
     SIM_SetChipReset(CYRF6936, 0);
     PROTOCOL_InitModules();
-    EXPECT_TRUE(h.frames().empty());
+    EXPECT_FALSE(h.frames().empty()) << "Flysky set its chip up";
+    for (const BusFrame &f : h.frames())
+        EXPECT_NE(f.module, CYRF6936) << dump(h.frames());
     EXPECT_EQ(Model.protocol, PROTOCOL_FLYSKY);
     EXPECT_FALSE(PROTOCOL_WaitingForSafe()) << "nothing missing: the protocol was started";
 }

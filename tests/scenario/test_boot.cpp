@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(SimBoot, ScriptMovesSticksAndEndsWithPower)
-{
+TEST(SimBoot, ScriptMovesSticksAndEndsWithPower) {
     std::string dir = make_sim_dir("filesystem/varo10");
     ASSERT_FALSE(dir.empty());
     SimRun run = run_sim(dir, "wait 300\n"
@@ -21,8 +20,7 @@ TEST(SimBoot, ScriptMovesSticksAndEndsWithPower)
     EXPECT_EQ(screen.size(), 64u * 129u);
 }
 
-TEST(SimBoot, BadScriptIsRefusedBeforeRunning)
-{
+TEST(SimBoot, BadScriptIsRefusedBeforeRunning) {
     std::string dir = make_sim_dir("filesystem/varo10");
     SimRun run = run_sim(dir, "wait 100\nfrobnicate\n");
     EXPECT_EQ(run.status, 2);
@@ -34,8 +32,7 @@ TEST(SimBoot, BadScriptIsRefusedBeforeRunning)
     EXPECT_NE(run.output.find(":1: unknown key"), std::string::npos) << run.output;
 }
 
-TEST(SimBoot, MissingFileSystemEntersUsbModeAndWritesNothing)
-{
+TEST(SimBoot, MissingFileSystemEntersUsbModeAndWritesNothing) {
     std::string dir = make_sim_dir("");
     SimRun run = run_sim(dir, "wait 1000\n");
     EXPECT_EQ(run.status, 0) << run.output;

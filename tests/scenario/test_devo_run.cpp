@@ -6,13 +6,13 @@
 
 #include <sstream>
 
-TEST(SimDevo, ShippedDevoModelTransmitsAfterTheFirstTick)
-{
+TEST(SimDevo, ShippedDevoModelTransmitsAfterTheFirstTick) {
     std::string dir = make_sim_dir("filesystem/varo10");
     ASSERT_FALSE(dir.empty());
     std::string tx = dir + "/filesystem/varo10/tx.ini";
     ASSERT_EQ(system(("sed -i 's/^current_model=.*/current_model=4/' '" + tx + "'").c_str()), 0);
-    ASSERT_NE(read_file(dir + "/filesystem/varo10/models/model4.ini").find("protocol=DEVO"), std::string::npos)
+    ASSERT_NE(read_file(dir + "/filesystem/varo10/models/model4.ini").find("protocol=DEVO"),
+              std::string::npos)
         << "the shipped model 4 is the DEVO model";
 
     SimRun run = run_sim(dir, "wait 10000\n", "--spi-log '" + dir + "/spi.log'");
@@ -21,9 +21,9 @@ TEST(SimDevo, ShippedDevoModelTransmitsAfterTheFirstTick)
     // Every console line is one the start-up and the stubs are known to print.
     std::istringstream out(run.output);
     for (std::string line; std::getline(out, line);) {
-        bool known = line == "Start" || line.rfind("Backlight: ", 0) == 0 || line.rfind("Contrast: ", 0) == 0 ||
-                     line.rfind("Changing directory to: ", 0) == 0 || line.rfind("Set ", 0) == 0 ||
-                     line == "num data: 116 data size: 194";
+        bool known = line == "Start" || line.rfind("Backlight: ", 0) == 0 ||
+                     line.rfind("Contrast: ", 0) == 0 || line.rfind("Changing directory to: ", 0) == 0 ||
+                     line.rfind("Set ", 0) == 0 || line == "num data: 116 data size: 194";
         EXPECT_TRUE(known) << "unexpected console line: " << line;
     }
 

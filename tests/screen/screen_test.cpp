@@ -1,4 +1,5 @@
 #include "screen_test.h"
+#include "golden_screen.h"
 
 #include "screen/lcd.h"
 
@@ -10,26 +11,8 @@
 #include <sstream>
 
 ::testing::AssertionResult ScreenMatches(const char *name) {
-    std::string path = std::string(CORVANE_SOURCE_DIR "/tests/screen/golden/") + name + ".txt";
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string want = ss.str(), got = SIM_LcdText();
-    if (want == got) return ::testing::AssertionSuccess();
-    if (const char *out = getenv("CORVANE_GOLDEN_OUT"))
-        std::ofstream(std::string(out) + "/" + name + ".txt") << got;
-    auto result = ::testing::AssertionFailure();
-    if (!in) {
-        result << "no golden " << path;
-        return result;
-    }
-    std::istringstream w(want), g(got);
-    std::string wl, gl;
-    for (int row = 0; std::getline(g, gl); row++) {
-        if (!std::getline(w, wl)) wl.clear();
-        if (wl != gl) result << "row " << row << "\n  want " << wl << "\n  got  " << gl << "\n";
-    }
-    return result;
+    return MatchesGoldenFile(std::string(CORVANE_SOURCE_DIR "/tests/screen/golden/") + name + ".txt",
+                             SIM_LcdText());
 }
 
 std::vector<std::string> ScreenRect(int x, int y, int w, int h) {

@@ -12,10 +12,16 @@ namespace {
 constexpr s32 STEP = 2000;
 constexpr s32 FULL = 10000;
 
-s32 analog(int pos) { return pos * STEP - FULL; }
+s32 analog(int pos) {
+    return pos * STEP - FULL;
+}
 // A two-position switch toggles on every press of its key.
-s32 two_pos(int count, int position) { return (count % 2) == position ? FULL : -FULL; }
-s32 three_pos(int count, int position) { return (count % 3) == position ? FULL : -FULL; }
+s32 two_pos(int count, int position) {
+    return (count % 2) == position ? FULL : -FULL;
+}
+s32 three_pos(int count, int position) {
+    return (count % 3) == position ? FULL : -FULL;
+}
 } // namespace
 
 namespace {
@@ -24,43 +30,65 @@ u32 held;
 s32 held_value[INP_LAST];
 } // namespace
 
-void EMU_HoldInput(int channel, s32 value)
-{
-    if (channel <= INP_NONE || channel >= INP_LAST)
-        return;
+void EMU_HoldInput(int channel, s32 value) {
+    if (channel <= INP_NONE || channel >= INP_LAST) return;
     held |= 1u << channel;
     held_value[channel] = value;
 }
 
-void EMU_ReleaseInputs() { held = 0; }
+void EMU_ReleaseInputs() {
+    held = 0;
+}
 
-s32 CHAN_ReadInput(int channel)
-{
-    if (channel > INP_NONE && channel < INP_LAST && (held & (1u << channel)))
-        return held_value[channel];
+s32 CHAN_ReadInput(int channel) {
+    if (channel > INP_NONE && channel < INP_LAST && (held & (1u << channel))) return held_value[channel];
     switch (channel) {
-    case INP_AILERON: return analog(gui.aileron);
-    case INP_ELEVATOR: return analog(gui.elevator);
-    case INP_THROTTLE: return analog(gui.throttle);
-    case INP_RUDDER: return analog(gui.rudder);
-    case INP_AUX4: return analog(gui.aux4);
-    case INP_AUX5: return analog(gui.aux5);
-    case INP_RUD_DR0: case INP_RUD_DR1: return two_pos(gui.rud_dr, channel - INP_RUD_DR0);
-    case INP_ELE_DR0: case INP_ELE_DR1: return two_pos(gui.ele_dr, channel - INP_ELE_DR0);
-    case INP_AIL_DR0: case INP_AIL_DR1: return two_pos(gui.ail_dr, channel - INP_AIL_DR0);
-    case INP_GEAR0: case INP_GEAR1: return two_pos(gui.gear, channel - INP_GEAR0);
-    case INP_MIX0: case INP_MIX1: case INP_MIX2: return three_pos(gui.mix, channel - INP_MIX0);
-    case INP_FMOD0: case INP_FMOD1: case INP_FMOD2: return three_pos(gui.fmod, channel - INP_FMOD0);
-    default: return 0;
+    case INP_AILERON:
+        return analog(gui.aileron);
+    case INP_ELEVATOR:
+        return analog(gui.elevator);
+    case INP_THROTTLE:
+        return analog(gui.throttle);
+    case INP_RUDDER:
+        return analog(gui.rudder);
+    case INP_AUX4:
+        return analog(gui.aux4);
+    case INP_AUX5:
+        return analog(gui.aux5);
+    case INP_RUD_DR0:
+    case INP_RUD_DR1:
+        return two_pos(gui.rud_dr, channel - INP_RUD_DR0);
+    case INP_ELE_DR0:
+    case INP_ELE_DR1:
+        return two_pos(gui.ele_dr, channel - INP_ELE_DR0);
+    case INP_AIL_DR0:
+    case INP_AIL_DR1:
+        return two_pos(gui.ail_dr, channel - INP_AIL_DR0);
+    case INP_GEAR0:
+    case INP_GEAR1:
+        return two_pos(gui.gear, channel - INP_GEAR0);
+    case INP_MIX0:
+    case INP_MIX1:
+    case INP_MIX2:
+        return three_pos(gui.mix, channel - INP_MIX0);
+    case INP_FMOD0:
+    case INP_FMOD1:
+    case INP_FMOD2:
+        return three_pos(gui.fmod, channel - INP_FMOD0);
+    default:
+        return 0;
     }
 }
 
-s32 CHAN_ReadRawInput(int channel) { return CHAN_ReadInput(channel); }
+s32 CHAN_ReadRawInput(int channel) {
+    return CHAN_ReadInput(channel);
+}
 
-u32 ScanButtons() { return gui.buttons; }
+u32 ScanButtons() {
+    return gui.buttons;
+}
 
-void set_stick_positions()
-{
+void set_stick_positions() {
     gui.aileron = gui.elevator = gui.throttle = gui.rudder = 5;
     gui.aux4 = gui.aux5 = 5;
     if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
@@ -69,8 +97,7 @@ void set_stick_positions()
         gui.elevator = 0;
 }
 
-void CLOCK_ResetWatchdog()
-{
+void CLOCK_ResetWatchdog() {
     // The first call after the window came up: the stick mode is known by now.
     if (gui.init) {
         gui.init = 0;
@@ -78,8 +105,7 @@ void CLOCK_ResetWatchdog()
     }
 }
 
-int PWR_CheckPowerSwitch()
-{
+int PWR_CheckPowerSwitch() {
     EMU_CheckEvents();
     return gui.powerdown;
 }

@@ -38,6 +38,8 @@ extern const char *const input_key_hints[20];
 
 void set_stick_positions();
 // Pixel (x, y) of the display image is on.
-static inline bool lcd_pixel_on(int x, int y) { return gui.image[(y * LCD_WIDTH + x) * 3] == 0; }
+static inline bool lcd_pixel_on(int x, int y) {
+    return gui.image[(y * LCD_WIDTH + x) * 3] == 0;
+}
 // Enlarge the display image into gui.scaled_img by pixel replication.
 void pixel_mult();

@@ -9,22 +9,19 @@ struct Gui gui;
 namespace {
 bool changed;
 
-void store(unsigned x, unsigned y, unsigned color)
-{
+void store(unsigned x, unsigned y, unsigned color) {
     u8 *p = &gui.image[(y * LCD_WIDTH + x) * 3];
     u8 level = color ? 0 : LCD_OFF_LEVEL;
     p[0] = p[1] = p[2] = level;
 }
 } // namespace
 
-void LCD_Clear(unsigned color)
-{
+void LCD_Clear(unsigned color) {
     (void)color;
     memset(gui.image, LCD_OFF_LEVEL, sizeof(gui.image));
 }
 
-void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir)
-{
+void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir) {
     gui.xstart = x0;
     gui.ystart = y0;
     gui.xend = x1;
@@ -40,10 +37,8 @@ void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum Draw
     EMU_CheckEvents();
 }
 
-void LCD_DrawPixel(unsigned color)
-{
-    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT)
-        store(gui.x, gui.y, color);
+void LCD_DrawPixel(unsigned color) {
+    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) store(gui.x, gui.y, color);
     // Compare before stepping: at column 0xFFFF (a negative coordinate) the 16-bit position
     // would wrap to 0 and carry on across the display instead of starting the next row.
     if (gui.x >= gui.xend) {
@@ -54,26 +49,25 @@ void LCD_DrawPixel(unsigned color)
     }
 }
 
-void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color)
-{
+void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color) {
     gui.xstart = x;
     gui.x = x;
     gui.y = y;
     LCD_DrawPixel(color);
 }
 
-void LCD_DrawStop() { changed = true; }
+void LCD_DrawStop() {
+    changed = true;
+}
 
-void LCD_ForceUpdate()
-{
+void LCD_ForceUpdate() {
     if (changed) {
         changed = false;
         EMU_ShowDisplay();
     }
 }
 
-void pixel_mult()
-{
+void pixel_mult() {
     constexpr int row_bytes = LCD_WIDTH * 3;
     u8 *out = gui.scaled_img;
     for (int y = 0; y < LCD_HEIGHT; y++) {

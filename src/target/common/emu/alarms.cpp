@@ -14,41 +14,45 @@ volatile u8 timer_enable;
 u16 (*volatile timer_callback)(void);
 volatile u32 runs[3];
 
-bool due(u32 now, u32 deadline) { return (s32)(now - deadline) >= 0; }
+bool due(u32 now, u32 deadline) {
+    return (s32)(now - deadline) >= 0;
+}
 } // namespace
 
 void (*emu_proto_timer_hook)(u16 delay);
 
-void CLOCK_SetMsecCallback(int cb, u32 msec)
-{
+void CLOCK_SetMsecCallback(int cb, u32 msec) {
     msec_cbtime[cb] = CLOCK_getms() + msec;
     timer_enable |= 1 << cb;
 }
 
-void CLOCK_ClearMsecCallback(int cb) { timer_enable &= ~(1 << cb); }
+void CLOCK_ClearMsecCallback(int cb) {
+    timer_enable &= ~(1 << cb);
+}
 
-void CLOCK_StartTimer(unsigned us, u16 (*cb)(void))
-{
+void CLOCK_StartTimer(unsigned us, u16 (*cb)(void)) {
     timer_callback = cb;
     msec_cbtime[PROTO_TIMER] = CLOCK_getms() + us;
     timer_enable |= 1 << PROTO_TIMER;
 }
 
-void CLOCK_StopTimer() { timer_enable &= ~(1 << PROTO_TIMER); }
+void CLOCK_StopTimer() {
+    timer_enable &= ~(1 << PROTO_TIMER);
+}
 
 void CLOCK_StartWatchdog() {}
 
-u32 EMU_AlarmRuns(int timer) { return runs[timer]; }
+u32 EMU_AlarmRuns(int timer) {
+    return runs[timer];
+}
 
-void ALARMhandler()
-{
-    if (timer_callback && (timer_enable & (1 << PROTO_TIMER)) && due(CLOCK_getms(), msec_cbtime[PROTO_TIMER])) {
+void ALARMhandler() {
+    if (timer_callback && (timer_enable & (1 << PROTO_TIMER)) &&
+        due(CLOCK_getms(), msec_cbtime[PROTO_TIMER])) {
         u16 next = timer_callback();
-        if (emu_proto_timer_hook)
-            emu_proto_timer_hook(next);
+        if (emu_proto_timer_hook) emu_proto_timer_hook(next);
         runs[PROTO_TIMER]++;
-        if (next)
-            msec_cbtime[PROTO_TIMER] += next;
+        if (next) msec_cbtime[PROTO_TIMER] += next;
     }
     if ((timer_enable & (1 << MEDIUM_PRIORITY)) && due(CLOCK_getms(), msec_cbtime[MEDIUM_PRIORITY])) {
         medium_priority_cb();

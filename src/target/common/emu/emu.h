@@ -37,9 +37,9 @@ void EMU_KeyEvent(bool press, int text, int key, bool shift);
 // of the echo and decide the reset answers (the sim host records and models chips with them).
 struct EmuSpiHooks {
     void (*select)(int module, bool selected);
-    u8 (*xfer)(int module, u8 out);  // the byte clocked in
-    u8 (*read3wire)(int module);     // the byte read on the data line
-    int (*reset)(int module);        // 1 when the chip answers its reset
+    u8 (*xfer)(int module, u8 out); // the byte clocked in
+    u8 (*read3wire)(int module);    // the byte read on the data line
+    int (*reset)(int module);       // 1 when the chip answers its reset
 };
 void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
 

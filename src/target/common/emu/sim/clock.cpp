@@ -17,49 +17,55 @@ u32 first_tick = 0;
 bool ticking;
 } // namespace
 
-u32 CLOCK_getms() { return now_ms; }
-u32 SIM_Now() { return now_ms; }
-void SIM_SetNow(u32 ms) { now_ms = ms; }
+u32 CLOCK_getms() {
+    return now_ms;
+}
+u32 SIM_Now() {
+    return now_ms;
+}
+void SIM_SetNow(u32 ms) {
+    now_ms = ms;
+}
 
-void SIM_StartTicks()
-{
+void SIM_StartTicks() {
     first_tick = now_ms + EMU_FIRST_TICK_MS;
     ticking = true;
 }
 
-void CLOCK_Init() { SIM_StartTicks(); }
+void CLOCK_Init() {
+    SIM_StartTicks();
+}
 
-void SIM_Advance(u32 ms)
-{
+void SIM_Advance(u32 ms) {
     while (ms--) {
         now_ms++;
-        if (ticking && (s32)(now_ms - first_tick) >= 0)
-            ALARMhandler();
+        if (ticking && (s32)(now_ms - first_tick) >= 0) ALARMhandler();
         SIM_SoundAdvance(now_ms);
     }
 }
 
-void CLOCK_Spin()
-{
+void CLOCK_Spin() {
     SIM_Advance(1);
     SIM_RunDueEvents();
 }
 
-void PWR_Sleep()
-{
+void PWR_Sleep() {
     constexpr u32 SLEEP_LIMIT_MS = 100;
     u32 until = SIM_NextEventTime(now_ms, SLEEP_LIMIT_MS);
     SIM_Advance(until - now_ms);
     SIM_RunDueEvents();
 }
 
-void EMU_CheckEvents() { SIM_RunDueEvents(); }
+void EMU_CheckEvents() {
+    SIM_RunDueEvents();
+}
 
 // Transceiver drivers wait between register writes; no virtual time passes in code.
-void _usleep(u32 usec) { (void)usec; }
+void _usleep(u32 usec) {
+    (void)usec;
+}
 
-void PWR_Shutdown()
-{
+void PWR_Shutdown() {
     fflush(stdout);
     exit(0);
 }

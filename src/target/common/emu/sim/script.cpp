@@ -55,20 +55,18 @@ const char usage[] =
     "KEY is named as in the window's key map: a character (e, x, '), shift+LETTER, Left,\n"
     "Right, Up, Down, Return or Escape. The end of the script presses the power key.\n";
 
-[[noreturn]] void fail(const char *what, const std::string &detail)
-{
+[[noreturn]] void fail(const char *what, const std::string &detail) {
     fprintf(stderr, "varo10-sim: %s%s\n", what, detail.c_str());
     exit(2);
 }
 
-bool parse_key(const std::string &name, Event &ev)
-{
+bool parse_key(const std::string &name, Event &ev) {
     static const struct {
         const char *name;
         int key;
     } specials[] = {
-        {"Left", EMU_KEY_LEFT},     {"Right", EMU_KEY_RIGHT},   {"Up", EMU_KEY_UP},
-        {"Down", EMU_KEY_DOWN},     {"Return", EMU_KEY_RETURN}, {"Escape", EMU_KEY_ESCAPE},
+        {"Left", EMU_KEY_LEFT}, {"Right", EMU_KEY_RIGHT},   {"Up", EMU_KEY_UP},
+        {"Down", EMU_KEY_DOWN}, {"Return", EMU_KEY_RETURN}, {"Escape", EMU_KEY_ESCAPE},
     };
     for (const auto &s : specials) {
         if (name == s.name) {
@@ -92,22 +90,17 @@ bool parse_key(const std::string &name, Event &ev)
     return false;
 }
 
-bool parse_ms(const std::string &s, u32 &ms)
-{
-    if (s.empty() || s.size() > 9)
-        return false;
+bool parse_ms(const std::string &s, u32 &ms) {
+    if (s.empty() || s.size() > 9) return false;
     for (char c : s)
-        if (!isdigit((unsigned char)c))
-            return false;
+        if (!isdigit((unsigned char)c)) return false;
     ms = (u32)strtoul(s.c_str(), nullptr, 10);
     return true;
 }
 
-void load_script(const char *path)
-{
+void load_script(const char *path) {
     std::ifstream in(path);
-    if (!in)
-        fail("cannot read script ", path);
+    if (!in) fail("cannot read script ", path);
     std::string line;
     u32 t = 0;
     int lineno = 0;
@@ -117,14 +110,12 @@ void load_script(const char *path)
         // A '#' that stands alone as a word starts a comment.
         while (hash != std::string::npos && hash > 0 && !isspace((unsigned char)line[hash - 1]))
             hash = line.find('#', hash + 1);
-        if (hash != std::string::npos)
-            line.erase(hash);
+        if (hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
         std::vector<std::string> w;
         for (std::string s; words >> s;)
             w.push_back(s);
-        if (w.empty())
-            continue;
+        if (w.empty()) continue;
         auto bad = [&](const char *why) {
             fail("", std::string(path) + ":" + std::to_string(lineno) + ": " + why + ": " + line);
         };
@@ -132,16 +123,14 @@ void load_script(const char *path)
         const std::string &c = w[0];
         if (c == "wait") {
             u32 ms = 0;
-            if (w.size() != 2 || !parse_ms(w[1], ms))
-                bad("wait takes a number of milliseconds");
+            if (w.size() != 2 || !parse_ms(w[1], ms)) bad("wait takes a number of milliseconds");
             t += ms;
         } else if (c == "press" || c == "release" || c == "tap") {
             u32 hold = 100;
-            bool ok = (c == "tap") ? (w.size() == 2 || (w.size() == 3 && parse_ms(w[2], hold))) : w.size() == 2;
-            if (!ok)
-                bad("expected a key");
-            if (!parse_key(w[1], ev))
-                bad("unknown key");
+            bool ok =
+                (c == "tap") ? (w.size() == 2 || (w.size() == 3 && parse_ms(w[2], hold))) : w.size() == 2;
+            if (!ok) bad("expected a key");
+            if (!parse_key(w[1], ev)) bad("unknown key");
             ev.cmd = (c == "release") ? Cmd::Release : Cmd::Press;
             events.push_back(ev);
             if (c == "tap") {
@@ -152,8 +141,7 @@ void load_script(const char *path)
                 events.push_back(up);
             }
         } else if (c == "lcd") {
-            if (w.size() != 2)
-                bad("lcd takes a file name");
+            if (w.size() != 2) bad("lcd takes a file name");
             ev.cmd = Cmd::Lcd;
             ev.arg = w[1];
             events.push_back(ev);
@@ -163,8 +151,7 @@ void load_script(const char *path)
             ev.cmd = w[1] == "inputs" ? Cmd::PrintInputs : Cmd::PrintChannels;
             events.push_back(ev);
         } else if (c == "power") {
-            if (w.size() != 1)
-                bad("power takes nothing");
+            if (w.size() != 1) bad("power takes nothing");
             ev.cmd = Cmd::Power;
             events.push_back(ev);
         } else {
@@ -174,15 +161,19 @@ void load_script(const char *path)
     events.push_back(Event{t, Cmd::Power});
 }
 
-void run(const Event &ev)
-{
+void run(const Event &ev) {
     switch (ev.cmd) {
-    case Cmd::Press: EMU_KeyEvent(true, ev.text, ev.key, ev.shift); break;
-    case Cmd::Release: EMU_KeyEvent(false, ev.text, ev.key, ev.shift); break;
-    case Cmd::Power: EMU_KeyEvent(true, '\\', '\\', false); break;
+    case Cmd::Press:
+        EMU_KeyEvent(true, ev.text, ev.key, ev.shift);
+        break;
+    case Cmd::Release:
+        EMU_KeyEvent(false, ev.text, ev.key, ev.shift);
+        break;
+    case Cmd::Power:
+        EMU_KeyEvent(true, '\\', '\\', false);
+        break;
     case Cmd::Lcd:
-        if (!SIM_WriteLcd(ev.arg.c_str()))
-            fprintf(stderr, "varo10-sim: cannot write %s\n", ev.arg.c_str());
+        if (!SIM_WriteLcd(ev.arg.c_str())) fprintf(stderr, "varo10-sim: cannot write %s\n", ev.arg.c_str());
         break;
     case Cmd::PrintInputs:
         fflush(stdout);
@@ -204,26 +195,21 @@ void run(const Event &ev)
 }
 } // namespace
 
-void SIM_RunDueEvents()
-{
+void SIM_RunDueEvents() {
     while (next_event < events.size() && (s32)(SIM_Now() - events[next_event].time) >= 0)
         run(events[next_event++]);
 }
 
-u32 SIM_NextEventTime(u32 now, u32 limit)
-{
+u32 SIM_NextEventTime(u32 now, u32 limit) {
     if (next_event < events.size()) {
         s32 until = (s32)(events[next_event].time - now);
-        if (until <= 0)
-            return now;
-        if ((u32)until < limit)
-            return events[next_event].time;
+        if (until <= 0) return now;
+        if ((u32)until < limit) return events[next_event].time;
     }
     return now + limit;
 }
 
-void EMU_Args(int argc, char **argv)
-{
+void EMU_Args(int argc, char **argv) {
     const char *script = nullptr;
     const char *spi_log = nullptr;
     const char *dir = nullptr;
@@ -246,8 +232,6 @@ void EMU_Args(int argc, char **argv)
         load_script(script);
     else
         events.push_back(Event{0, Cmd::Power});
-    if (dir && chdir(dir) != 0)
-        fail("cannot enter ", dir);
-    if (spi_log && !SIM_SpiLogOpen(spi_log))
-        fail("cannot write ", spi_log);
+    if (dir && chdir(dir) != 0) fail("cannot enter ", dir);
+    if (spi_log && !SIM_SpiLogOpen(spi_log)) fail("cannot write ", spi_log);
 }

@@ -8,16 +8,14 @@
 #include <cstring>
 #include <memory>
 
-void LCD_Init()
-{
+void LCD_Init() {
     memset(&gui, 0, sizeof(gui));
     gui.init = 1;
 }
 
 void EMU_ShowDisplay() {}
 
-std::string SIM_LcdText()
-{
+std::string SIM_LcdText() {
     std::string out;
     out.reserve((LCD_WIDTH + 1) * LCD_HEIGHT);
     for (int y = 0; y < LCD_HEIGHT; y++) {
@@ -33,11 +31,9 @@ struct FileCloser {
     void operator()(FILE *f) const { fclose(f); }
 };
 
-bool write_png(FILE *fh)
-{
+bool write_png(FILE *fh) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
+    if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -57,14 +53,11 @@ bool write_png(FILE *fh)
 }
 } // namespace
 
-bool SIM_WriteLcd(const char *path)
-{
+bool SIM_WriteLcd(const char *path) {
     std::unique_ptr<FILE, FileCloser> fh(fopen(path, "wb"));
-    if (!fh)
-        return false;
+    if (!fh) return false;
     size_t len = strlen(path);
-    if (len > 4 && strcmp(path + len - 4, ".png") == 0)
-        return write_png(fh.get()) && fflush(fh.get()) == 0;
+    if (len > 4 && strcmp(path + len - 4, ".png") == 0) return write_png(fh.get()) && fflush(fh.get()) == 0;
     std::string text = SIM_LcdText();
     return fwrite(text.data(), 1, text.size(), fh.get()) == text.size() && fflush(fh.get()) == 0;
 }
