@@ -47,9 +47,6 @@ void PAGE_DebuglogInit(int) {
     stand_in_page();
 }
 void PAGE_DebuglogEvent() {}
-void PAGE_AboutInit(int) {
-    stand_in_page();
-}
 void PAGE_ModelInit(int) {
     stand_in_page();
 }
@@ -113,11 +110,6 @@ void PAGE_MainLayoutInit(int) {
 void PAGE_TxConfigureInit(int) {
     stand_in_page();
 }
-void PAGE_ChantestInit(int) {
-    stand_in_page();
-}
-void PAGE_ChantestEvent() {}
-void PAGE_ChantestExit() {}
 void PAGE_TelemtestInit(int) {
     stand_in_page();
 }

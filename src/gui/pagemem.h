@@ -37,12 +37,34 @@ struct splash_obj {
     guiImage_t splash_image;
 };
 
+struct about_obj {
+    guiLabel_t label[3];
+};
+
+struct chantest_obj {
+    guiLabel_t title;
+    guiRect_t rect;
+    guiLabel_t chan[8];
+    guiLabel_t value[8];
+    guiBarGraph_t bar[8];
+    guiLabel_t page;
+    guiScrollable_t scrollable;
+};
+
+struct debuglog_obj {
+    guiLabel_t line[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
         struct mainpage_obj mainpage;
         struct menu_obj menu;
         struct splash_obj splash;
+        struct about_obj about;
+        struct chantest_obj chantest;
+        struct debuglog_obj debuglog;
     } u;
 };
 
@@ -59,10 +81,25 @@ struct menu_page {
     u8 menu_id;
 };
 
+enum monitor_type {
+    MONITOR_MIXEROUTPUT = 0,
+    MONITOR_RAWINPUT = 1,
+    MONITOR_BUTTONTEST = 2,
+};
+
+struct chantest_page {
+    enum monitor_type type;
+    u8 num_bars;
+    u8 is_locked;
+    s16 pctvalue[NUM_CHANNELS]; // the value last shown on each bar, in percent
+    buttonAction_t action;
+};
+
 struct pagemem {
     union {
         struct main_page main_page;
         struct menu_page menu_page;
+        struct chantest_page chantest_page;
     } u;
     u8 modal_page; // always 0 on this display
 };

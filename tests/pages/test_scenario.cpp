@@ -79,7 +79,7 @@ TEST_F(PagesScenario, EachMenuOpensAndItsEntriesAreWalked) {
 }
 
 TEST_F(PagesScenario, ALongUpOrDownCyclesTheQuickPages) {
-    // The shipped model's quick pages: the timers, then the channel monitor.
+    // The shipped model's quick pages: the timers, then the channel monitor (its mixer-output view).
     std::string s = BOOT;
     auto hold = [&](const char *k, const char *name) {
         s += std::string("press ") + k + "\nwait 700\nrelease " + k + "\nwait 200\nlcd " + name + ".txt\n";
@@ -94,9 +94,9 @@ TEST_F(PagesScenario, ALongUpOrDownCyclesTheQuickPages) {
     // The pages are known by their titles.
     const int title = 11;
     EXPECT_EQ(rows(screen("q1"), title), rows(Golden("title_timers"), title));
-    EXPECT_EQ(rows(screen("q2"), title), rows(Golden("title_chanmon"), title));
+    EXPECT_EQ(rows(screen("q2"), title), rows(Golden("syspage_chanmon_mixer"), title));
     EXPECT_TRUE(MatchesGolden("main_page", screen("q3")));
-    EXPECT_EQ(rows(screen("q4"), title), rows(Golden("title_chanmon"), title));
+    EXPECT_EQ(rows(screen("q4"), title), rows(Golden("syspage_chanmon_mixer"), title));
     EXPECT_EQ(rows(screen("q5"), title), rows(Golden("title_timers"), title));
     EXPECT_TRUE(MatchesGolden("main_page", screen("back"))) << "quick pages are not stacked";
 }

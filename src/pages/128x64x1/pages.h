@@ -29,6 +29,9 @@ u8 PAGE_MixerModeBits();
 
 // ---- Framework calls for pages ----
 void PAGE_SetActionCB(unsigned (*callback)(u32 button, unsigned flags, void *data));
+// The framework's own handling (EXIT goes back, a long EXIT to the main page), for page
+// handlers to pass on the buttons they do not use.
+unsigned PAGE_DefaultAction(u32 buttons, unsigned flags, void *data);
 void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected);
 void PAGE_SaveCurrentPos();
 void PAGE_RemoveAllObjects();

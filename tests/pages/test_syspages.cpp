@@ -1,0 +1,117 @@
+// The monitor and system pages, reached through the menus as a user would and driven through
+// the button layer on virtual time.
+#include "golden.h"
+#include "inputs.h"
+#include "pages_fixture.h"
+#include "target/common/emu/emu.h"
+
+namespace {
+::testing::AssertionResult ScreenIs(const std::string &name) {
+    return MatchesGolden(name, SIM_LcdText());
+}
+#define EXPECT_SCREEN(name) EXPECT_TRUE(ScreenIs(name))
+
+class SysPage : public PagesTest {
+  protected:
+    void TearDown() override {
+        EMU_ReleaseInputs();
+        PagesTest::TearDown();
+    }
+    // From the main page: ENTER opens the main menu; `downs` entries down, ENTER.
+    void open_main_menu_entry(int downs) {
+        tap(BTN_ENTER);
+        for (int i = 0; i < downs; i++)
+            tap(BTN_DOWN);
+        tap(BTN_ENTER);
+    }
+    void open_tx_menu_entry(int downs) {
+        tap(BTN_ENTER);
+        tap(BTN_DOWN);
+        tap(BTN_ENTER);
+        for (int i = 0; i < downs; i++)
+            tap(BTN_DOWN);
+        tap(BTN_ENTER);
+    }
+    // The 5 ms mixer work, then the page's update and the screen.
+    void settle() {
+        MIXER_CalcChannels();
+        pass();
+    }
+};
+
+struct Mixer make_mixer(unsigned src, unsigned dest) {
+    struct Mixer m = {};
+    m.src = (u8)src;
+    m.dest = (u8)dest;
+    m.scalar = 100;
+    MIXER_SET_MUX(&m, MUX_REPLACE);
+    return m;
+}
+} // namespace
+
+TEST_F(SysPage, AboutShowsTheVersion) {
+    start();
+    open_main_menu_entry(4);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_ABOUT);
+    EXPECT_EQ(title(), "About Corvane");
+    EXPECT_EQ(text(&gui_objs.u.about.label[2]), CorvaneVersion);
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_about");
+    tap(BTN_EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+}
+
+TEST_F(SysPage, ChannelMonitorFollowsTheStick) {
+    for (int i = 0; i < 5; i++)
+        Model.templates[i] = MIXERTEMPLATE_SIMPLE;
+    Model.mixers[0] = make_mixer(INP_AILERON, 0);
+    EMU_HoldInput(INP_AILERON, -1250);
+    start();
+    open_tx_menu_entry(1);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_CHANMON);
+    EXPECT_EQ(title(), "Mixer output");
+    auto &obj = gui_objs.u.chantest;
+    EXPECT_EQ(obj.scrollable.item_count, 3) << "5 bars, two to a row";
+    EXPECT_EQ(pagemem.u.chantest_page.num_bars, 5);
+    EXPECT_EQ(text(&obj.chan[0]), "Ch1");
+    EXPECT_EQ(text(&obj.chan[4]), "Ch5");
+    settle();
+    EXPECT_EQ(text(&obj.value[0]), "-12") << "-12.5 % truncates toward zero";
+    EXPECT_EQ(text(&obj.value[1]), "0");
+    EXPECT_SCREEN("syspage_chanmon_mixer");
+
+    EMU_HoldInput(INP_AILERON, 7500);
+    settle();
+    EXPECT_EQ(text(&obj.value[0]), "75");
+    EXPECT_EQ(obj.bar[0].CallBack(obj.bar[0].cb_data), 75);
+
+    tap(BTN_LEFT);
+    EXPECT_EQ(title(), "Mixer output") << "LEFT in the mixer-output view does nothing";
+    tap(BTN_RIGHT);
+    EXPECT_EQ(title(), "Stick input");
+    EXPECT_EQ(text(&obj.page), "<-");
+    settle();
+    EXPECT_EQ(text(&obj.chan[0]), "AIL");
+    EXPECT_EQ(text(&obj.value[0]), "75");
+    EXPECT_SCREEN("syspage_chanmon_sticks");
+    tap(BTN_RIGHT);
+    EXPECT_EQ(title(), "Stick input") << "RIGHT in the stick-input view does nothing";
+    tap(BTN_LEFT);
+    EXPECT_EQ(title(), "Mixer output");
+    tap(BTN_EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXMENU);
+}
+
+TEST_F(SysPage, ChannelMonitorSkipsAbsentInputsAndShowsPpmInputsFirst) {
+    Transmitter.ignore_src = 1u << INP_AILERON;
+    Model.num_ppmin = (PPM_IN_SOURCE << 6) | 2;
+    start();
+    PAGE_PushByID(PAGEID_CHANMON, 0);
+    tap(BTN_RIGHT);
+    ASSERT_EQ(title(), "Stick input");
+    auto &obj = gui_objs.u.chantest;
+    EXPECT_EQ(pagemem.u.chantest_page.num_bars, 2 + 19);
+    char name[20];
+    EXPECT_EQ(text(&obj.chan[0]), INPUT_SourceName(name, NUM_INPUTS + NUM_CHANNELS + 1));
+    EXPECT_EQ(text(&obj.chan[2]), "ELE") << "aileron is absent";
+}
