@@ -43,10 +43,6 @@ void PAGE_USBInit(int) {
 }
 void PAGE_USBEvent() {}
 void PAGE_USBExit() {}
-void PAGE_DebuglogInit(int) {
-    stand_in_page();
-}
-void PAGE_DebuglogEvent() {}
 void PAGE_ModelInit(int) {
     stand_in_page();
 }

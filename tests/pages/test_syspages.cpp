@@ -115,3 +115,47 @@ TEST_F(SysPage, ChannelMonitorSkipsAbsentInputsAndShowsPpmInputsFirst) {
     EXPECT_EQ(text(&obj.chan[0]), INPUT_SourceName(name, NUM_INPUTS + NUM_CHANNELS + 1));
     EXPECT_EQ(text(&obj.chan[2]), "ELE") << "aileron is absent";
 }
+
+TEST_F(SysPage, DebugLogShowsTheNewestConsoleLinesFirst) {
+    // Enough lines that the kept ones are all ours.
+    for (int i = 0; i < 25; i++)
+        tfp_printf("msg %02d\n", i);
+    start();
+    open_main_menu_entry(3);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_DEBUGLOG);
+    auto &obj = gui_objs.u.debuglog;
+    EXPECT_EQ(obj.scrollable.item_count, 20);
+    EXPECT_EQ(text(&obj.line[0]), "0:msg 24");
+    EXPECT_EQ(text(&obj.line[4]), "4:msg 20");
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_debuglog");
+
+    // A line being written is the newest; the page follows the console.
+    tfp_printf("late");
+    pass();
+    EXPECT_EQ(text(&obj.line[0]), "0:late");
+    EXPECT_EQ(text(&obj.line[1]), "1:msg 24");
+    tfp_printf(" line\n");
+    pass();
+    EXPECT_EQ(text(&obj.line[0]), "0:late line");
+
+    // A line far longer than the others pushes the oldest whole lines out.
+    std::string longline(150, 'x');
+    tfp_printf("%s\n", longline.c_str());
+    PAGE_ChangeByID(PAGEID_DEBUGLOG, 0);
+    EXPECT_EQ(text(&obj.line[0]), "0:" + longline);
+    EXPECT_EQ(text(&obj.line[1]), "1:late line");
+    EXPECT_EQ(text(&obj.line[2]), "2:msg 24");
+    // At most 199 characters are kept: the long line, "late line" and five whole lines.
+    for (int i = 0; i < 4; i++)
+        tap(BTN_DOWN);
+    EXPECT_EQ(obj.scrollable.cur_row, 4) << "DOWN scrolls the list a row at a time";
+    auto row = [&](int r) {
+        for (guiLabel_t &l : obj.line)
+            if ((l.header.flags & GUIFLAG_IN_SCROLLABLE) && (intptr_t)l.cb_data == r) return text(&l);
+        return std::string("not shown");
+    };
+    EXPECT_EQ(row(6), "6:msg 20");
+    EXPECT_EQ(row(7), "");
+    EXPECT_EQ(row(8), "");
+}
