@@ -38,11 +38,6 @@ void PAGE_SetTimerInit(int) {
     stand_in_page();
 }
 void PAGE_SetTimerExit() {}
-void PAGE_USBInit(int) {
-    stand_in_page();
-}
-void PAGE_USBEvent() {}
-void PAGE_USBExit() {}
 void PAGE_ModelInit(int) {
     stand_in_page();
 }

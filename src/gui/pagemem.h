@@ -56,6 +56,10 @@ struct debuglog_obj {
     guiScrollable_t scrollable;
 };
 
+struct usb_obj {
+    guiLabel_t label;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -65,6 +69,7 @@ struct gui_objs {
         struct about_obj about;
         struct chantest_obj chantest;
         struct debuglog_obj debuglog;
+        struct usb_obj usb;
     } u;
 };
 
@@ -95,11 +100,16 @@ struct chantest_page {
     buttonAction_t action;
 };
 
+struct usb_page {
+    buttonAction_t action; // the page's own registration on ENTER
+};
+
 struct pagemem {
     union {
         struct main_page main_page;
         struct menu_page menu_page;
         struct chantest_page chantest_page;
+        struct usb_page usb_page;
     } u;
     u8 modal_page; // always 0 on this display
 };

@@ -131,3 +131,18 @@ TEST_F(PagesScenario, AStickMovesItsChannelBar) {
         }
     }
 }
+
+TEST_F(PagesScenario, SysPageUsbHoldsTheFirmwareUntilEnterAgain) {
+    // Main menu, third entry; ENTER turns the drive on, the next ENTER off.
+    run(std::string(BOOT) + "tap Return\nwait 200\ntap Down\nwait 200\ntap Down\nwait 200\ntap Return\nwait "
+                            "300\nlcd usb_off.txt\n"
+                            "tap Return\nwait 500\nlcd usb_on.txt\nwait 2000\nlcd usb_still_on.txt\n"
+                            "tap Return\nwait 300\nlcd usb_back.txt\ntap Escape\nwait 300\nlcd menu.txt\n");
+    EXPECT_TRUE(MatchesGolden("syspage_usb_off", screen("usb_off")));
+    EXPECT_TRUE(MatchesGolden("syspage_usb_on", screen("usb_on")));
+    EXPECT_EQ(screen("usb_still_on"), screen("usb_on"));
+    EXPECT_EQ(screen("usb_back"), screen("usb_off"));
+    EXPECT_EQ(rows(screen("menu"), 11), rows(Golden("main_menu"), 11)) << "EXIT goes back to the menu";
+    // The firmware waited in the drive mode for ENTER to be pressed and let go again.
+    EXPECT_NE(output.find("Wait Press\nPressed\nWait Release\n"), std::string::npos) << output;
+}
