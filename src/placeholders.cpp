@@ -125,9 +125,6 @@ void PAGE_LoadSaveInit(int) {
 void PAGE_ReorderInit(int) {
     stand_in_page();
 }
-void PAGE_LanguageInit(int) {
-    stand_in_page();
-}
 void PAGE_CalibInit(int) {
     stand_in_page();
 }

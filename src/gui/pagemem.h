@@ -60,6 +60,11 @@ struct usb_obj {
     guiLabel_t label;
 };
 
+struct lang_obj {
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -70,6 +75,7 @@ struct gui_objs {
         struct chantest_obj chantest;
         struct debuglog_obj debuglog;
         struct usb_obj usb;
+        struct lang_obj lang;
     } u;
 };
 

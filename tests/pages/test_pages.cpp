@@ -229,7 +229,8 @@ TEST_F(Pages, QuickPageSlotsNamingNoChoosablePageArePassedOver) {
 namespace {
 // The monitor and system pages built so far; they have tests of their own.
 bool is_built_system_page(int id) {
-    return id == PAGEID_ABOUT || id == PAGEID_CHANMON || id == PAGEID_DEBUGLOG || id == PAGEID_USB;
+    return id == PAGEID_ABOUT || id == PAGEID_CHANMON || id == PAGEID_DEBUGLOG || id == PAGEID_USB ||
+           id == PAGEID_LANGUAGE;
 }
 } // namespace
 

@@ -1,9 +1,14 @@
 // The monitor and system pages, reached through the menus as a user would and driven through
 // the button layer on virtual time.
+#include "config/language.h"
 #include "golden.h"
 #include "inputs.h"
 #include "pages_fixture.h"
 #include "target/common/emu/emu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace {
 ::testing::AssertionResult ScreenIs(const std::string &name) {
@@ -158,4 +163,84 @@ TEST_F(SysPage, DebugLogShowsTheNewestConsoleLinesFirst) {
     EXPECT_EQ(row(6), "6:msg 20");
     EXPECT_EQ(row(7), "");
     EXPECT_EQ(row(8), "");
+}
+
+namespace {
+// The names the language page lists, in its order, read by moving the focus down.
+std::vector<std::string> listed_languages() {
+    std::vector<std::string> names;
+    auto &obj = gui_objs.u.lang;
+    for (int r = 0; r < obj.scrollable.item_count; r++) {
+        guiObject_t *sel = GUI_GetSelected();
+        for (guiLabel_t &l : obj.label)
+            if (sel == (guiObject_t *)&l) names.push_back(PagesTest::text(&l));
+        gui.buttons = BTN_DOWN;
+        BUTTON_Handler();
+        gui.buttons = 0;
+        BUTTON_Handler();
+    }
+    return names;
+}
+
+void write(const std::string &path, const std::string &content) {
+    FILE *fh = fopen(path.c_str(), "wb");
+    ASSERT_NE(fh, nullptr);
+    fwrite(content.data(), 1, content.size(), fh);
+    fclose(fh);
+}
+} // namespace
+
+TEST_F(SysPage, LanguageListsEachFileByItsFirstLine) {
+    write("language/lang.fr", "Fran\xc3\xa7"
+                              "ais\n:Yes\nOui\n");
+    write("language/LANG.bom", "\xef\xbb\xbfKlingon"); // and no line end
+    write("language/lang.colon", ":x\nfoo\n");
+    write("language/lang.empty", "\r\n:x\n");
+    write("language/lang.nothing", "");
+    write("language/readme.txt", "not a language\n");
+    start();
+    PAGE_PushByID(PAGEID_LANGUAGE, 0);
+    EXPECT_EQ(title(), "Press ENT to change");
+    ASSERT_EQ(gui_objs.u.lang.scrollable.item_count, 7) << "English and six files starting with lang";
+    std::vector<std::string> names = listed_languages();
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[0], "English");
+    std::vector<std::string> files(names.begin() + 1, names.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Deutsch",
+                                               "Fran\xc3\xa7"
+                                               "ais",
+                                               "Klingon", "Unknown", "Unknown", "Unknown"}));
+}
+
+TEST_F(SysPage, LanguageChosenIsUsedAndSavedInTxIni) {
+    CONFIG_LoadTx();
+    Transmitter.splash_delay = 0;
+    Transmitter.language = 0;
+    CONFIG_WriteTx();
+    start();
+    // From the transmitter configuration, as that page opens it.
+    tap(BTN_ENTER);
+    tap(BTN_DOWN);
+    tap(BTN_ENTER);
+    tap(BTN_ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+    PAGE_PushByID(PAGEID_LANGUAGE, 0);
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_language");
+    EXPECT_EQ(GUI_GetSelected(), (guiObject_t *)&gui_objs.u.lang.label[0]) << "the current language";
+    tap(BTN_DOWN);
+    ASSERT_EQ(text(&gui_objs.u.lang.label[1]), "Deutsch");
+    tap(BTN_ENTER);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG) << "a choice goes back";
+    EXPECT_EQ(Transmitter.language, 1);
+    EXPECT_STREQ(_tr("Unknown"), "Unbekannt");
+    CONFIG_SaveTxIfNeeded();
+    EXPECT_NE(read_file("tx.ini").find("language=1\n"), std::string::npos) << read_file("tx.ini");
+
+    // Opened again, the focus is on the language in use.
+    PAGE_PushByID(PAGEID_LANGUAGE, 0);
+    EXPECT_EQ(GUI_GetSelected(), (guiObject_t *)&gui_objs.u.lang.label[1]);
+    EXPECT_EQ(title(), "ENT zum \xc3\x84ndern");
+    CONFIG_ReadLang(0);
 }
