@@ -91,10 +91,6 @@ void PAGE_TelemconfigEvent() {}
 void PAGE_TrimInit(int) {
     stand_in_page();
 }
-void PAGE_DatalogInit(int) {
-    stand_in_page();
-}
-void PAGE_DatalogEvent() {}
 void PAGE_MainLayoutInit(int) {
     stand_in_page();
 }

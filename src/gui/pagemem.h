@@ -65,6 +65,16 @@ struct lang_obj {
     guiScrollable_t scrollable;
 };
 
+struct datalog_obj {
+    guiLabel_t remaining;
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    union {
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col2[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -76,6 +86,7 @@ struct gui_objs {
         struct debuglog_obj debuglog;
         struct usb_obj usb;
         struct lang_obj lang;
+        struct datalog_obj datalog;
     } u;
 };
 

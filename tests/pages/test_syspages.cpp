@@ -1,6 +1,8 @@
 // The monitor and system pages, reached through the menus as a user would and driven through
 // the button layer on virtual time.
 #include "config/language.h"
+#include "datalog.h"
+#include "telemetry.h"
 #include "golden.h"
 #include "inputs.h"
 #include "pages_fixture.h"
@@ -243,4 +245,51 @@ TEST_F(SysPage, LanguageChosenIsUsedAndSavedInTxIni) {
     EXPECT_EQ(GUI_GetSelected(), (guiObject_t *)&gui_objs.u.lang.label[1]);
     EXPECT_EQ(title(), "ENT zum \xc3\x84ndern");
     CONFIG_ReadLang(0);
+}
+
+TEST_F(SysPage, DatalogSelectionIsStoredInTheModel) {
+    start();
+    // Main menu, model menu, the sixth entry.
+    tap(BTN_ENTER);
+    tap(BTN_ENTER);
+    for (int i = 0; i < 5; i++)
+        tap(BTN_DOWN);
+    tap(BTN_ENTER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_DATALOG);
+    auto &obj = gui_objs.u.datalog;
+    EXPECT_EQ(text(&obj.remaining), "0 bytes left") << "no log file in the shipped file system";
+    EXPECT_EQ(obj.scrollable.item_count, TELEMETRY_GetNumTelemSrc() + 62);
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_datalog");
+
+    // Select "All", then press it: every item is selected.
+    tap(BTN_DOWN);
+    tap(BTN_DOWN);
+    tap(BTN_DOWN);
+    ASSERT_EQ(GUI_GetSelected(), (guiObject_t *)&obj.col2[3].ts);
+    tap(BTN_RIGHT);
+    tap(BTN_ENTER);
+    for (u8 b : Model.datalog.source)
+        EXPECT_EQ(b, 0xFF);
+    // The first item (timer 1) off again.
+    tap(BTN_DOWN);
+    ASSERT_EQ(GUI_GetSelected(), (guiObject_t *)&obj.col2[4].but);
+    EXPECT_EQ(text(&obj.label[4]), DATALOG_Source(tempstring, 0));
+    tap(BTN_ENTER);
+    EXPECT_EQ(Model.datalog.source[0], 0xFE);
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_datalog_items");
+
+    // While the enabling switch is on the selection stays as it is.
+    Model.datalog.enable = INP_AILERON;
+    EMU_HoldInput(INP_AILERON, 10000);
+    MIXER_CalcChannels();
+    ASSERT_TRUE(MIXER_SourceAsBoolean(Model.datalog.enable));
+    tap(BTN_ENTER);
+    EXPECT_EQ(Model.datalog.source[0], 0xFE);
+    tap(BTN_UP);
+    tap(BTN_LEFT);
+    tap(BTN_ENTER);
+    EXPECT_EQ(Model.datalog.source[0], 0xFE) << "Select does nothing either";
+    EXPECT_EQ(Model.datalog.source[14], 0xFF);
 }
