@@ -101,10 +101,6 @@ void PAGE_TelemtestInit(int) {
     stand_in_page();
 }
 void PAGE_TelemtestEvent() {}
-void PAGE_RangeInit(int) {
-    stand_in_page();
-}
-void PAGE_RangeExit() {}
 void PAGE_EditLimitsInit(int) {
     stand_in_page();
 }

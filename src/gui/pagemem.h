@@ -75,6 +75,10 @@ struct datalog_obj {
     guiScrollable_t scrollable;
 };
 
+struct range_obj {
+    guiLabel_t label;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -87,6 +91,7 @@ struct gui_objs {
         struct usb_obj usb;
         struct lang_obj lang;
         struct datalog_obj datalog;
+        struct range_obj range;
     } u;
 };
 
@@ -121,12 +126,18 @@ struct usb_page {
     buttonAction_t action; // the page's own registration on ENTER
 };
 
+struct range_page {
+    int testing;            // 1 while the test runs
+    enum TxPower old_power; // the power to restore
+};
+
 struct pagemem {
     union {
         struct main_page main_page;
         struct menu_page menu_page;
         struct chantest_page chantest_page;
         struct usb_page usb_page;
+        struct range_page range_page;
     } u;
     u8 modal_page; // always 0 on this display
 };

@@ -2,6 +2,7 @@
 // the button layer on virtual time.
 #include "config/language.h"
 #include "datalog.h"
+#include "protocol/protocol.h"
 #include "telemetry.h"
 #include "golden.h"
 #include "inputs.h"
@@ -292,4 +293,53 @@ TEST_F(SysPage, DatalogSelectionIsStoredInTheModel) {
     tap(BTN_ENTER);
     EXPECT_EQ(Model.datalog.source[0], 0xFE) << "Select does nothing either";
     EXPECT_EQ(Model.datalog.source[14], 0xFF);
+}
+
+TEST_F(SysPage, RangeTestLowersThePowerUntilEnterOrLeaving) {
+    Model.protocol = PROTOCOL_DEVO;
+    Transmitter.module_poweramp = 1 << CYRF6936;
+    Model.tx_power = TXPOWER_10mW;
+    start();
+    open_tx_menu_entry(3);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_RANGE);
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_range_start");
+    tap(BTN_ENTER);
+    EXPECT_EQ(Model.tx_power, TXPOWER_100uW);
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_range_testing");
+    tap(BTN_ENTER);
+    EXPECT_EQ(Model.tx_power, TXPOWER_10mW) << "ENTER again ends the test";
+    tap(BTN_ENTER);
+    ASSERT_EQ(Model.tx_power, TXPOWER_100uW);
+    // A save at power-off rebuilds the page first: the model carries its own power.
+    PAGE_Test();
+    EXPECT_EQ(Model.tx_power, TXPOWER_10mW);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_RANGE);
+    tap(BTN_ENTER);
+    ASSERT_EQ(Model.tx_power, TXPOWER_100uW);
+    tap(BTN_EXIT);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXMENU);
+    EXPECT_EQ(Model.tx_power, TXPOWER_10mW) << "leaving during a test restores the power";
+}
+
+TEST_F(SysPage, RangeTestNotPossible) {
+    struct {
+        const char *why;
+        u8 poweramp;
+        enum TxPower power;
+    } cases[] = {{"no power amplifier", 0, TXPOWER_10mW},
+                 {"already the lowest power", 1 << CYRF6936, TXPOWER_100uW}};
+    Model.protocol = PROTOCOL_DEVO;
+    start();
+    for (auto &c : cases) {
+        Transmitter.module_poweramp = c.poweramp;
+        Model.tx_power = c.power;
+        PAGE_PushByID(PAGEID_RANGE, 0);
+        EXPECT_EQ(text(&gui_objs.u.range.label), "No range test possible.") << c.why;
+        tap(BTN_ENTER);
+        EXPECT_EQ(Model.tx_power, c.power) << c.why;
+        EXPECT_EQ(PAGE_GetID(), PAGEID_RANGE) << c.why;
+        tap(BTN_EXIT);
+    }
 }

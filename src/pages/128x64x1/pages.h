@@ -89,6 +89,8 @@ void PAGE_TelemtestInit(int page);
 void PAGE_TelemtestEvent();
 void PAGE_RangeInit(int page);
 void PAGE_RangeExit();
+// Starts (1) or ends (0) the range test: the model's power drops to the lowest and comes back.
+void RANGE_test(int start);
 void PAGE_EditLimitsInit(int page);
 void PAGE_MixTemplateInit(int page);
 void PAGE_MixTemplateEvent();
