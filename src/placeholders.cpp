@@ -38,10 +38,6 @@ void PAGE_SetTimerInit(int) {
     stand_in_page();
 }
 void PAGE_SetTimerExit() {}
-void PAGE_ModelInit(int) {
-    stand_in_page();
-}
-void PAGE_ModelEvent() {}
 void PAGE_MixerInit(int) {
     stand_in_page();
 }
@@ -111,9 +107,6 @@ void PAGE_MixTemplateEvent() {}
 void PAGE_EditCurvesInit(int) {
     stand_in_page();
 }
-void PAGE_LoadSaveInit(int) {
-    stand_in_page();
-}
 void PAGE_ReorderInit(int) {
     stand_in_page();
 }
@@ -124,15 +117,6 @@ void PAGE_TrimEditInit(int) {
     stand_in_page();
 }
 void PAGE_ToggleEditInit(int) {
-    stand_in_page();
-}
-void PAGE_ModelProtoInit(int) {
-    stand_in_page();
-}
-void PAGE_ModelConfigInit(int) {
-    stand_in_page();
-}
-void PAGE_TrainConfigInit(int) {
     stand_in_page();
 }
 void PAGE_LayoutEditInit(int) {

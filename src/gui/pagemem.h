@@ -79,9 +79,41 @@ struct range_obj {
     guiLabel_t label;
 };
 
+struct modelpage_obj {
+    union {
+        guiLabel_t label;
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col1[MAX_VISIBLE_ROWS];
+    union {
+        guiLabel_t label;
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col2[MAX_VISIBLE_ROWS];
+    guiButton_t file;
+    guiScrollable_t scrollable;
+    guiKeyboard_t keyboard;
+};
+
+struct modelcfg_obj {
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct modelload_obj {
+    guiImage_t ico; // not used on this display
+    guiImage_t image;
+    guiScrollable_t scrollable;
+    guiLabel_t name[MAX_VISIBLE_ROWS];
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
+        struct modelload_obj modelload;
+        struct modelcfg_obj modelcfg;
+        struct modelpage_obj modelpage;
         struct mainpage_obj mainpage;
         struct menu_obj menu;
         struct splash_obj splash;
@@ -131,8 +163,20 @@ struct range_page {
     enum TxPower old_power; // the power to restore
 };
 
+struct model_page {
+    char iconstr[24];
+    char fixed_id[7];
+    u8 file_state;
+    u8 last_mixermode; // not used on this display
+    u8 last_txpower;
+    u16 total_items;
+    u8 menu_type;
+    enum ModelType modeltype;
+};
+
 struct pagemem {
     union {
+        struct model_page model_page;
         struct main_page main_page;
         struct menu_page menu_page;
         struct chantest_page chantest_page;

@@ -51,17 +51,6 @@ const char *const wk2601_opts[] = {
     "COL Limit", "-100", "100", nullptr,
     nullptr,
 };
-const char *const flysky_opts[] = {
-    "WLToys ext.", "Off", "V9x9", "V6x6", "V912", "CX20", nullptr,
-    nullptr,
-};
-const char *const afhds2a_opts[] = {
-    "Outputs", "PWM/IBUS", "PPM/IBUS", "PWM/SBUS", "PPM/SBUS", nullptr,
-    "Servo Hz", "50", "400", "5", nullptr,
-    "RX ID", "-32768", "32767", "1", nullptr,
-    "RX ID2", "-32768", "32767", "1", nullptr,
-    nullptr,
-};
 const char *const hubsan_opts[] = {
     "Format", "H107", "H301", "H501", nullptr,
     "vTX MHz", "5645", "5945", "5", nullptr,
@@ -183,9 +172,6 @@ const char *const testrf_opts[] = {
 
 enum { PPM_CENTER, PPM_DELTA, PPM_NOTCH, PPM_FRAME };
 
-void afhds2a_defaults() {
-    if (Model.proto_opts[1] < 50 || Model.proto_opts[1] > 400) Model.proto_opts[1] = 50;
-}
 void hubsan_defaults() {
     if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 5885;
 }
@@ -215,10 +201,6 @@ constexpr Pending pending[] = {
     {PROTOCOL_WK2601, 7, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, wk2601_opts, nullptr, nullptr},
     {PROTOCOL_WK2401, 4, 4, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_J6PRO, 12, 6, AUTOBIND_NEVER, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_FLYSKY, 12, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, flysky_opts, nullptr,
-     nullptr},
-    {PROTOCOL_AFHDS2A, 12, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_ALWAYS, 0, TELEM_FRSKY, afhds2a_opts,
-     afhds2a_defaults, nullptr},
     {PROTOCOL_HUBSAN, 11, 11, AUTOBIND_WHEN_OPT0_ZERO, ID_NONE, 2, 0, TELEM_DEVO, hubsan_opts,
      hubsan_defaults, nullptr},
     {PROTOCOL_JOYSWAY, 4, 4, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
@@ -310,12 +292,6 @@ intptr_t WK2x01_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t J6PRO_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t FLYSKY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t AFHDS2A_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t HUBSAN_Cmds(enum ProtoCmds cmd) {

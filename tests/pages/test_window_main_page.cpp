@@ -24,38 +24,13 @@ std::string display_text(const Screenshot &shot) {
     return text;
 }
 
-class WindowMainPage : public ::testing::Test {
+class WindowMainPage : public EmulatorWindowTest {
   protected:
-    void SetUp() override {
-#ifndef VARO10_EMU
-        GTEST_SKIP() << "the emulator window is not built";
-#endif
-        std::string tool = missing_tool({"Xvfb", "xdotool", "xwd"});
-        if (!tool.empty()) GTEST_SKIP() << tool << " is not installed";
-        desk = std::make_unique<Desktop>();
-        ASSERT_FALSE(desk->display().empty()) << "Xvfb did not start";
-        dir = make_sim_dir("filesystem/varo10");
-        ASSERT_FALSE(dir.empty());
-        emu = std::make_unique<Emulator>(*desk, dir);
-        ASSERT_TRUE(eventually([&] { return !desk->windows().empty() || !emu->running(); }));
-        ASSERT_TRUE(emu->running()) << emu->console();
-        win = desk->windows().front();
-    }
-    void TearDown() override {
-        emu.reset();
-        desk.reset();
-        if (!dir.empty()) (void)!system(("rm -rf '" + dir + "'").c_str());
-    }
     // The display as the window shows it now ("" when no screenshot could be taken).
     std::string display() {
         Screenshot shot = take_screenshot(*desk, win);
         return shot.ok() && shot.width > BOX_X + 256 && shot.height > BOX_Y + 128 ? display_text(shot) : "";
     }
-
-    std::unique_ptr<Desktop> desk;
-    std::unique_ptr<Emulator> emu;
-    std::string dir;
-    unsigned long win = 0;
 };
 } // namespace
 

@@ -526,7 +526,7 @@ TEST(ProtocolModules, MissingChipIsDisabledAndHoldsTheStart) {
     EXPECT_EQ(Model.protocol, PROTOCOL_DEVO);
     EXPECT_EQ(Transmitter.module_enable[CYRF6936].port, 0u);
     EXPECT_EQ(PROTOCOL_HasModule(PROTOCOL_DEVO), 0);
-    EXPECT_NE(Transmitter.module_enable[A7105].port, 0u) << "its protocols cannot tell, so it stays";
+    EXPECT_NE(Transmitter.module_enable[A7105].port, 0u) << "its chip answered, so it stays";
     EXPECT_EQ(PROTOCOL_NumChannels(), 12);
 
     // While the missing-module dialog is up nothing starts; when it has closed, the next
@@ -561,7 +561,9 @@ TEST(ProtocolModules, AbsentModulesAreNotProbed) {
     Transmitter.module_enable[CYRF6936].port = 0;
     SIM_SetChipReset(CYRF6936, 0);
     PROTOCOL_InitModules();
-    EXPECT_TRUE(h.frames().empty());
+    EXPECT_FALSE(h.frames().empty()) << "Flysky set its chip up";
+    for (const BusFrame &f : h.frames())
+        EXPECT_NE(f.module, CYRF6936) << dump(h.frames());
     EXPECT_EQ(Model.protocol, PROTOCOL_FLYSKY);
     EXPECT_FALSE(PROTOCOL_WaitingForSafe()) << "nothing missing: the protocol was started";
 }

@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "sim_runner.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -237,4 +239,26 @@ Screenshot take_screenshot(const Desktop &desk, unsigned long window) {
     std::string data = desk.run("xwd -silent -id " + std::to_string(window), &status);
     if (status != 0) return Screenshot{};
     return parse_xwd(data);
+}
+
+void EmulatorWindowTest::SetUp() {
+#ifndef VARO10_EMU
+    GTEST_SKIP() << "the emulator window is not built";
+#endif
+    std::string tool = missing_tool({"Xvfb", "xdotool", "xwd"});
+    if (!tool.empty()) GTEST_SKIP() << tool << " is not installed";
+    desk = std::make_unique<Desktop>();
+    ASSERT_FALSE(desk->display().empty()) << "Xvfb did not start";
+    dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    emu = std::make_unique<Emulator>(*desk, dir);
+    ASSERT_TRUE(eventually([&] { return !desk->windows().empty() || !emu->running(); }));
+    ASSERT_TRUE(emu->running()) << emu->console();
+    win = desk->windows().front();
+}
+
+void EmulatorWindowTest::TearDown() {
+    emu.reset();
+    desk.reset();
+    if (!dir.empty()) (void)!system(("rm -rf '" + dir + "'").c_str());
 }

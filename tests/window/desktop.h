@@ -5,6 +5,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,3 +85,16 @@ template <class F> bool eventually(F cond, int seconds = 20) {
     }
     return cond();
 }
+
+// A test that starts the real emulator on a private display, on a scratch copy of the shipped
+// file system, and waits for its window; skipped where the window or the X tools are missing.
+class EmulatorWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<Desktop> desk;
+    std::unique_ptr<Emulator> emu;
+    std::string dir;
+    unsigned long win = 0;
+};

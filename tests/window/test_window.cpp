@@ -12,33 +12,16 @@ constexpr int WIN_W = 596, WIN_H = 306;
 constexpr int BOX_X = 0, BOX_Y = 89, BOX_W = 256, BOX_H = 128;
 constexpr Rgb OFF{0xAA, 0xAA, 0xAA}, ON{0, 0, 0};
 
-class Window : public ::testing::Test {
+class Window : public EmulatorWindowTest {
   protected:
     void SetUp() override {
-#ifndef VARO10_EMU
-        GTEST_SKIP() << "the emulator window is not built";
-#endif
-        std::string tool = missing_tool({"Xvfb", "xdotool", "xwd"});
-        if (!tool.empty()) GTEST_SKIP() << tool << " is not installed";
-        desk = std::make_unique<Desktop>();
-        ASSERT_FALSE(desk->display().empty()) << "Xvfb did not start";
-        dir = make_sim_dir("filesystem/varo10");
-        ASSERT_FALSE(dir.empty());
-        emu = std::make_unique<Emulator>(*desk, dir);
-        ASSERT_TRUE(eventually([&] { return !desk->windows().empty() || !emu->running(); }));
-        ASSERT_TRUE(emu->running()) << emu->console();
-        win = desk->windows().front();
+        EmulatorWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // The first pass of the main loop puts the sticks to their start positions: until then
         // every analog input reads -100 %, as RUD DR1 does at rest; after it the right stick's
         // horizontal axis is centred, whatever the stick mode.
         ASSERT_TRUE(eventually([&] { return snap() && field(1) != field(8); })) << emu->console();
         desk->run("xdotool windowfocus --sync " + std::to_string(win));
-    }
-
-    void TearDown() override {
-        emu.reset();
-        desk.reset();
-        if (!dir.empty()) system(("rm -rf '" + dir + "'").c_str());
     }
 
     bool snap() {
@@ -50,14 +33,8 @@ class Window : public ::testing::Test {
         int i = input - 1;
         return shot.crop(i < 10 ? 366 : 526, i < 10 ? 5 + 20 * i : 20 * i - 195, 60, 15);
     }
-    void key(const std::string &k) {
-        desk->run("xdotool key " + k);
-    }
+    void key(const std::string &k) { desk->run("xdotool key " + k); }
 
-    std::unique_ptr<Desktop> desk;
-    std::unique_ptr<Emulator> emu;
-    std::string dir;
-    unsigned long win = 0;
     Screenshot shot;
 };
 } // namespace

@@ -38,6 +38,15 @@ void PAGE_RemoveAllObjects();
 void PAGE_ShowHeader(const char *title);
 void PAGE_ShowHeaderWithHeight(const char *title, u8 font, u8 width, u8 height);
 
+// The modes of the file chooser (the argument of PAGE_LoadSaveInit).
+enum loadSaveType {
+    LOAD_MODEL = 0,
+    SAVE_MODEL = 1,
+    LOAD_TEMPLATE = 2,
+    LOAD_ICON = 3,
+    LOAD_LAYOUT = 4,
+};
+
 // ---- Pages ----
 void PAGE_MainInit(int page);
 void PAGE_MainEvent();

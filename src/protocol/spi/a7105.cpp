@@ -83,3 +83,22 @@ void A7105_SetPower(int power) {
     PowerSetting s = (power >= 0 && power < TXPOWER_LAST) ? power_table[power] : PowerSetting{0, 0};
     A7105_WriteReg(A7105_28_TX_TEST, (s.pac << 3) | s.tbg);
 }
+
+int A7105_WaitCalc() {
+    // A dead chip must not hold the caller for ever; each turn lets a tick in.
+    constexpr u32 CALIB_TIMEOUT_MS = 500;
+    CLOCK_ResetWatchdog();
+    u32 start = CLOCK_getms();
+    while (A7105_ReadReg(A7105_02_CALC)) {
+        if (CLOCK_getms() - start >= CALIB_TIMEOUT_MS) return 0;
+        CLOCK_Spin();
+    }
+    return 1;
+}
+
+int A7105_CalibrateVCO(u8 channel) {
+    A7105_WriteReg(A7105_0F_PLL_I, channel);
+    A7105_WriteReg(A7105_02_CALC, 0x02);
+    if (!A7105_WaitCalc()) return 0;
+    return !(A7105_ReadReg(A7105_25_VCO_SBCAL_I) & A7105_MASK_VBCF);
+}

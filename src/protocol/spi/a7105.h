@@ -88,3 +88,7 @@ void A7105_SetTxRxMode(enum TXRX_State mode);
 // Resets the chip; 1 when it answered (supplied by the board layer).
 int A7105_Reset();
 void A7105_SetPower(int power);
+// Waits for a calibration started through A7105_02_CALC to finish, at most 500 ms; 1 when it did.
+int A7105_WaitCalc();
+// Calibrates the VCO on `channel`; 1 when the calibration finished and passed.
+int A7105_CalibrateVCO(u8 channel);
