@@ -343,3 +343,31 @@ TEST_F(SysPage, RangeTestNotPossible) {
         tap(BTN_EXIT);
     }
 }
+
+TEST_F(SysPage, ChannelMonitorScrollsAndKeepsAtMostTwentyTwoBars) {
+    // All 20 inputs and 8 PPM inputs: more bars than the monitor keeps values for.
+    Model.num_ppmin = (PPM_IN_SOURCE << 6) | 8;
+    start();
+    PAGE_PushByID(PAGEID_CHANMON, 0);
+    tap(BTN_RIGHT);
+    ASSERT_EQ(title(), "Stick input");
+    auto &obj = gui_objs.u.chantest;
+    EXPECT_EQ(pagemem.u.chantest_page.num_bars, 22);
+    EXPECT_EQ(obj.scrollable.item_count, 11);
+    // AUX4 is bar 12 (after the PPM inputs and four sticks): row 6, off screen at first.
+    ASSERT_GT(GUI_ScrollableVisibleRows(&obj.scrollable), 0);
+    ASSERT_LT(GUI_ScrollableVisibleRows(&obj.scrollable), 7);
+    EMU_HoldInput(INP_AUX4, 5000);
+    settle();
+    EXPECT_EQ(pagemem.u.chantest_page.pctvalue[12], 50);
+    for (int i = 0; i < 10 && obj.scrollable.cur_row != 6; i++)
+        tap(BTN_DOWN);
+    ASSERT_EQ(obj.scrollable.cur_row, 6) << "DOWN scrolls the list";
+    EXPECT_EQ(text(&obj.chan[0]), "AUX4");
+    EXPECT_EQ(text(&obj.value[0]), "50");
+    EMU_HoldInput(INP_AUX4, -3000);
+    settle();
+    EXPECT_EQ(text(&obj.value[0]), "-30");
+    GUI_RefreshScreen();
+    EXPECT_SCREEN("syspage_chanmon_scrolled");
+}
