@@ -371,3 +371,28 @@ TEST_F(SysPage, ChannelMonitorScrollsAndKeepsAtMostTwentyTwoBars) {
     GUI_RefreshScreen();
     EXPECT_SCREEN("syspage_chanmon_scrolled");
 }
+
+TEST_F(SysPage, DatalogResetEmptiesTheLogAndShowsTheRoomLeft) {
+    // Ten one-byte records, then free room.
+    std::string log(1000, '\0');
+    for (int i = 0; i < 10; i++)
+        log[i] = (char)DLOG_RECORD_MARK;
+    write("datalog.bin", log);
+    DATALOG_Init();
+    start();
+    PAGE_PushByID(PAGEID_DATALOG, 0);
+    auto &obj = gui_objs.u.datalog;
+    EXPECT_EQ(text(&obj.remaining), "990 bytes left");
+    tap(BTN_DOWN);
+    ASSERT_EQ(GUI_GetSelected(), (guiObject_t *)&obj.col2[1].but);
+    tap(BTN_ENTER);
+    EXPECT_EQ(DATALOG_Remaining(), 1000);
+    GUI_RefreshScreen();
+    std::string top = SIM_LcdText().substr(0, 11 * 129);
+    // The label shown again after the reset: compare with a fresh page on the emptied log.
+    PAGE_ChangeByID(PAGEID_DATALOG, 0);
+    GUI_RefreshScreen();
+    EXPECT_EQ(SIM_LcdText().substr(0, 11 * 129), top);
+    EXPECT_EQ(text(&obj.remaining), "1000 bytes left");
+    EXPECT_EQ(read_file("datalog.bin"), std::string(1000, '\0'));
+}
