@@ -38,18 +38,6 @@ void PAGE_SetTimerInit(int) {
     stand_in_page();
 }
 void PAGE_SetTimerExit() {}
-void PAGE_USBInit(int) {
-    stand_in_page();
-}
-void PAGE_USBEvent() {}
-void PAGE_USBExit() {}
-void PAGE_DebuglogInit(int) {
-    stand_in_page();
-}
-void PAGE_DebuglogEvent() {}
-void PAGE_AboutInit(int) {
-    stand_in_page();
-}
 void PAGE_MixerInit(int) {
     stand_in_page();
 }
@@ -99,29 +87,16 @@ void PAGE_TelemconfigEvent() {}
 void PAGE_TrimInit(int) {
     stand_in_page();
 }
-void PAGE_DatalogInit(int) {
-    stand_in_page();
-}
-void PAGE_DatalogEvent() {}
 void PAGE_MainLayoutInit(int) {
     stand_in_page();
 }
 void PAGE_TxConfigureInit(int) {
     stand_in_page();
 }
-void PAGE_ChantestInit(int) {
-    stand_in_page();
-}
-void PAGE_ChantestEvent() {}
-void PAGE_ChantestExit() {}
 void PAGE_TelemtestInit(int) {
     stand_in_page();
 }
 void PAGE_TelemtestEvent() {}
-void PAGE_RangeInit(int) {
-    stand_in_page();
-}
-void PAGE_RangeExit() {}
 void PAGE_EditLimitsInit(int) {
     stand_in_page();
 }
@@ -133,9 +108,6 @@ void PAGE_EditCurvesInit(int) {
     stand_in_page();
 }
 void PAGE_ReorderInit(int) {
-    stand_in_page();
-}
-void PAGE_LanguageInit(int) {
     stand_in_page();
 }
 void PAGE_CalibInit(int) {

@@ -37,6 +37,48 @@ struct splash_obj {
     guiImage_t splash_image;
 };
 
+struct about_obj {
+    guiLabel_t label[3];
+};
+
+struct chantest_obj {
+    guiLabel_t title;
+    guiRect_t rect;
+    guiLabel_t chan[8];
+    guiLabel_t value[8];
+    guiBarGraph_t bar[8];
+    guiLabel_t page;
+    guiScrollable_t scrollable;
+};
+
+struct debuglog_obj {
+    guiLabel_t line[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct usb_obj {
+    guiLabel_t label;
+};
+
+struct lang_obj {
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct datalog_obj {
+    guiLabel_t remaining;
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    union {
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } col2[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct range_obj {
+    guiLabel_t label;
+};
+
 struct modelpage_obj {
     union {
         guiLabel_t label;
@@ -75,6 +117,13 @@ struct gui_objs {
         struct mainpage_obj mainpage;
         struct menu_obj menu;
         struct splash_obj splash;
+        struct about_obj about;
+        struct chantest_obj chantest;
+        struct debuglog_obj debuglog;
+        struct usb_obj usb;
+        struct lang_obj lang;
+        struct datalog_obj datalog;
+        struct range_obj range;
     } u;
 };
 
@@ -89,6 +138,29 @@ struct main_page {
 
 struct menu_page {
     u8 menu_id;
+};
+
+enum monitor_type {
+    MONITOR_MIXEROUTPUT = 0,
+    MONITOR_RAWINPUT = 1,
+    MONITOR_BUTTONTEST = 2,
+};
+
+struct chantest_page {
+    enum monitor_type type;
+    u8 num_bars;
+    u8 is_locked;
+    s16 pctvalue[NUM_CHANNELS]; // the value last shown on each bar, in percent
+    buttonAction_t action;
+};
+
+struct usb_page {
+    buttonAction_t action; // the page's own registration on ENTER
+};
+
+struct range_page {
+    int testing;            // 1 while the test runs
+    enum TxPower old_power; // the power to restore
 };
 
 struct model_page {
@@ -107,6 +179,9 @@ struct pagemem {
         struct model_page model_page;
         struct main_page main_page;
         struct menu_page menu_page;
+        struct chantest_page chantest_page;
+        struct usb_page usb_page;
+        struct range_page range_page;
     } u;
     u8 modal_page; // always 0 on this display
 };

@@ -226,12 +226,20 @@ TEST_F(Pages, QuickPageSlotsNamingNoChoosablePageArePassedOver) {
     EXPECT_EQ(PAGE_IsValidQuickPage(PAGEID_MAIN), 0);
 }
 
+namespace {
+// The monitor and system pages built so far; they have tests of their own.
+bool is_built_system_page(int id) {
+    return id == PAGEID_ABOUT || id == PAGEID_CHANMON || id == PAGEID_DEBUGLOG || id == PAGEID_USB ||
+           id == PAGEID_LANGUAGE || id == PAGEID_DATALOG || id == PAGEID_RANGE;
+}
+} // namespace
+
 TEST_F(Pages, PagesNotBuiltYetShowTheirTitleOnly) {
     start();
     for (int id = 0; id < PAGEID_LAST; id++) {
         if (id == PAGEID_MAIN || id == PAGEID_MENU || id == PAGEID_MODELMNU || id == PAGEID_TXMENU ||
             id == PAGEID_SPLASH || id == PAGEID_MODEL || id == PAGEID_TYPECFG || id == PAGEID_PROTOCFG ||
-            id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE)
+            id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE || is_built_system_page(id))
             continue;
         PAGE_ChangeByID((u8)id, 0);
         ASSERT_EQ(PAGE_GetID(), id);
@@ -249,10 +257,14 @@ TEST_F(Pages, PageChangeWipesTheSharedWidgetMemory) {
     start();
     ASSERT_TRUE(gui_objs.u.mainpage.elem[1].box.header.flags & GUIFLAG_IN_LIST);
     PAGE_ChangeByID(PAGEID_ABOUT, 0);
+    // Everything beyond the About page's own few labels is wiped.
     const u8 *p = (const u8 *)&gui_objs;
     size_t nonzero = 0;
-    for (size_t i = 0; i < sizeof gui_objs; i++)
+    for (size_t i = 0; i < sizeof gui_objs; i++) {
+        size_t u = (const u8 *)&gui_objs.u - p;
+        if (i >= u && i < u + sizeof(struct about_obj)) continue;
         nonzero += p[i] != 0;
+    }
     EXPECT_EQ(nonzero, 0u);
 }
 

@@ -79,7 +79,7 @@ TEST_F(PagesScenario, EachMenuOpensAndItsEntriesAreWalked) {
 }
 
 TEST_F(PagesScenario, ALongUpOrDownCyclesTheQuickPages) {
-    // The shipped model's quick pages: the timers, then the channel monitor.
+    // The shipped model's quick pages: the timers, then the channel monitor (its mixer-output view).
     std::string s = BOOT;
     auto hold = [&](const char *k, const char *name) {
         s += std::string("press ") + k + "\nwait 700\nrelease " + k + "\nwait 200\nlcd " + name + ".txt\n";
@@ -94,9 +94,9 @@ TEST_F(PagesScenario, ALongUpOrDownCyclesTheQuickPages) {
     // The pages are known by their titles.
     const int title = 11;
     EXPECT_EQ(rows(screen("q1"), title), rows(Golden("title_timers"), title));
-    EXPECT_EQ(rows(screen("q2"), title), rows(Golden("title_chanmon"), title));
+    EXPECT_EQ(rows(screen("q2"), title), rows(Golden("syspage_chanmon_mixer"), title));
     EXPECT_TRUE(MatchesGolden("main_page", screen("q3")));
-    EXPECT_EQ(rows(screen("q4"), title), rows(Golden("title_chanmon"), title));
+    EXPECT_EQ(rows(screen("q4"), title), rows(Golden("syspage_chanmon_mixer"), title));
     EXPECT_EQ(rows(screen("q5"), title), rows(Golden("title_timers"), title));
     EXPECT_TRUE(MatchesGolden("main_page", screen("back"))) << "quick pages are not stacked";
 }
@@ -130,4 +130,19 @@ TEST_F(PagesScenario, AStickMovesItsChannelBar) {
             EXPECT_TRUE(x >= 113 && x <= 121 && y >= 34 && y <= 57) << "pixel " << x << "," << y;
         }
     }
+}
+
+TEST_F(PagesScenario, SysPageUsbHoldsTheFirmwareUntilEnterAgain) {
+    // Main menu, third entry; ENTER turns the drive on, the next ENTER off.
+    run(std::string(BOOT) + "tap Return\nwait 200\ntap Down\nwait 200\ntap Down\nwait 200\ntap Return\nwait "
+                            "300\nlcd usb_off.txt\n"
+                            "tap Return\nwait 500\nlcd usb_on.txt\nwait 2000\nlcd usb_still_on.txt\n"
+                            "tap Return\nwait 300\nlcd usb_back.txt\ntap Escape\nwait 300\nlcd menu.txt\n");
+    EXPECT_TRUE(MatchesGolden("syspage_usb_off", screen("usb_off")));
+    EXPECT_TRUE(MatchesGolden("syspage_usb_on", screen("usb_on")));
+    EXPECT_EQ(screen("usb_still_on"), screen("usb_on"));
+    EXPECT_EQ(screen("usb_back"), screen("usb_off"));
+    EXPECT_EQ(rows(screen("menu"), 11), rows(Golden("main_menu"), 11)) << "EXIT goes back to the menu";
+    // The firmware waited in the drive mode for ENTER to be pressed and let go again.
+    EXPECT_NE(output.find("Wait Press\nPressed\nWait Release\n"), std::string::npos) << output;
 }

@@ -127,6 +127,10 @@ unsigned page_change_cb(u32 buttons, unsigned flags, void *data) {
 }
 } // namespace
 
+unsigned PAGE_DefaultAction(u32 buttons, unsigned flags, void *data) {
+    return default_action(buttons, flags, data);
+}
+
 u8 PAGE_MenuByte(int page) {
     return menu_byte(page);
 }

@@ -29,6 +29,9 @@ u8 PAGE_MixerModeBits();
 
 // ---- Framework calls for pages ----
 void PAGE_SetActionCB(unsigned (*callback)(u32 button, unsigned flags, void *data));
+// The framework's own handling (EXIT goes back, a long EXIT to the main page), for page
+// handlers to pass on the buttons they do not use.
+unsigned PAGE_DefaultAction(u32 buttons, unsigned flags, void *data);
 void PAGE_SetScrollable(guiScrollable_t *scroll, u16 *selected);
 void PAGE_SaveCurrentPos();
 void PAGE_RemoveAllObjects();
@@ -95,6 +98,8 @@ void PAGE_TelemtestInit(int page);
 void PAGE_TelemtestEvent();
 void PAGE_RangeInit(int page);
 void PAGE_RangeExit();
+// Starts (1) or ends (0) the range test: the model's power drops to the lowest and comes back.
+void RANGE_test(int start);
 void PAGE_EditLimitsInit(int page);
 void PAGE_MixTemplateInit(int page);
 void PAGE_MixTemplateEvent();
