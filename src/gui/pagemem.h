@@ -147,7 +147,7 @@ enum monitor_type {
 };
 
 struct chantest_page {
-    enum monitor_type type;
+    u8 type; // enum monitor_type; other pages share this memory, so any byte may be found here
     u8 num_bars;
     u8 is_locked;
     s16 pctvalue[NUM_CHANNELS]; // the value last shown on each bar, in percent
