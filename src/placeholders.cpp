@@ -90,9 +90,6 @@ void PAGE_TrimInit(int) {
 void PAGE_MainLayoutInit(int) {
     stand_in_page();
 }
-void PAGE_TxConfigureInit(int) {
-    stand_in_page();
-}
 void PAGE_TelemtestInit(int) {
     stand_in_page();
 }

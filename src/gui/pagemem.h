@@ -95,6 +95,16 @@ struct modelpage_obj {
     guiKeyboard_t keyboard;
 };
 
+struct txcfg_obj {
+    guiLabel_t title[MAX_VISIBLE_ROWS];
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    union {
+        guiTextSelect_t ts;
+        guiButton_t but;
+    } value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
 struct modelcfg_obj {
     guiLabel_t label[MAX_VISIBLE_ROWS];
     guiTextSelect_t value[MAX_VISIBLE_ROWS];
@@ -113,6 +123,7 @@ struct gui_objs {
     union {
         struct modelload_obj modelload;
         struct modelcfg_obj modelcfg;
+        struct txcfg_obj txcfg;
         struct modelpage_obj modelpage;
         struct mainpage_obj mainpage;
         struct menu_obj menu;

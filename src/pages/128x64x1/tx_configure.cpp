@@ -1,0 +1,252 @@
+// The transmitter configuration: every transmitter-wide setting as one list of label and value
+// rows, grouped in sections whose first row carries the section title above it.
+#include "pages/128x64x1/pages.h"
+
+#include "config/language.h"
+#include "config/tx.h"
+#include "music.h"
+#include "target.h"
+#include "timer.h"
+
+namespace {
+struct txcfg_obj *const gui = &gui_objs.u.txcfg;
+
+constexpr int NUM_ROWS = 18;
+
+enum Row {
+    ROW_LANGUAGE = 0,
+    ROW_STICKMODE,
+    ROW_CALIBRATE,
+    ROW_VOLUME,
+    ROW_VIBRATION,
+    ROW_POWER_ALARM,
+    ROW_BATT_ALARM,
+    ROW_BATT_INTERVAL,
+    ROW_SHUTDOWN_ALERT,
+    ROW_BACKLIGHT,
+    ROW_CONTRAST,
+    ROW_DIMMER_TIME,
+    ROW_DIMMER_TARGET,
+    ROW_PREALERT_TIME,
+    ROW_PREALERT_INTERVAL,
+    ROW_TIMEUP_INTERVAL,
+    ROW_TEMPERATURE,
+    ROW_LENGTH,
+};
+
+struct RowInfo {
+    const char *section; // the title above the row's line, or none
+    const char *label;
+    u8 x; // where the control starts
+};
+
+constexpr RowInfo ROWS[NUM_ROWS] = {
+    {"Generic settings", "Language", 68},
+    {nullptr, "Stick mode", 68},
+    {nullptr, "Sticks", 68},
+    {"Buzz settings", "Buzz volume", 76},
+    {nullptr, "Vibration", 76},
+    {nullptr, "PwrOn alarm", 76},
+    {nullptr, "Batt alarm", 76},
+    {nullptr, "Alarm intvl", 76},
+    {nullptr, "PwrDn alert", 76},
+    {"LCD settings", "Backlight", 83},
+    {nullptr, "Contrast", 83},
+    {nullptr, "Dimmer time", 83},
+    {nullptr, "Dimmer target", 83},
+    {"Timer settings", "Prealert time", 83},
+    {nullptr, "Prealert intvl", 83},
+    {nullptr, "Timeup intvl", 83},
+    {"Telemetry settings", "Temperature", 76},
+    {nullptr, "Length", 76},
+};
+
+constexpr int CONTROL_RIGHT = 123;
+
+u16 current_selected;
+
+// ENTER went down on this page. The language page acts on the press and comes back here
+// before the release, which must not open it again through the focused "Change" button.
+u8 enter_pressed;
+
+unsigned action_cb(u32 buttons, unsigned flags, void *data) {
+    if ((buttons & CHAN_ButtonMask(BUT_ENTER)) && (flags & BUTTON_PRESS)) enter_pressed = 1;
+    return PAGE_DefaultAction(buttons, flags, data);
+}
+
+int row_of(const void *data) {
+    return (int)(intptr_t)data;
+}
+
+const char *off_or_number(int value) {
+    if (value == 0) return _tr("Off");
+    tfp_snprintf(tempstring, sizeof tempstring, "%d", value);
+    return tempstring;
+}
+
+// A time in milliseconds as minutes and seconds, or "Off".
+const char *off_or_time(s32 ms) {
+    if (ms == 0) return _tr("Off");
+    TIMER_SetString(tempstring, ms);
+    return tempstring;
+}
+
+// Steps a setting kept in milliseconds through whole seconds.
+u32 step_seconds(u32 ms, int max_s, s8 dir, u32 small, u32 large, u8 *changed) {
+    return (u32)GUI_TextSelectHelper((s32)(ms / 1000), 0, max_s, dir, small, large, changed) * 1000;
+}
+
+guiTextSelect_t *dimmer_target_select() {
+    return (guiTextSelect_t *)GUI_GetScrollableObj(&gui->scrollable, ROW_DIMMER_TARGET, 0);
+}
+
+const char *value_cb(guiObject_t *obj, int dir, void *data) {
+    (void)obj;
+    s8 d = (s8)dir;
+    u8 changed = 0;
+    struct Transmitter &t = Transmitter;
+    switch (row_of(data)) {
+    case ROW_STICKMODE:
+        t.mode = (enum Mode)GUI_TextSelectHelper(t.mode, MODE_1, MODE_4, d, 1, 1, nullptr);
+        tfp_snprintf(tempstring, sizeof tempstring, _tr("Mode %d"), (int)t.mode);
+        return tempstring;
+    case ROW_VOLUME:
+        t.volume = (u8)GUI_TextSelectHelper(t.volume, 0, 10, d, 1, 1, &changed);
+        if (changed) MUSIC_Play(MUSIC_VOLUME);
+        return off_or_number(t.volume);
+    case ROW_VIBRATION:
+        t.vibration_state = (u8)GUI_TextSelectHelper(t.vibration_state ? 1 : 0, 0, 1, d, 1, 1, nullptr);
+        return t.vibration_state ? _tr("On") : _tr("Off");
+    case ROW_POWER_ALARM:
+        t.power_alarm = (u8)GUI_TextSelectHelper(t.power_alarm, 0, 60, d, 1, 5, nullptr);
+        if (t.power_alarm == 0) return _tr("Off");
+        tfp_snprintf(tempstring, sizeof tempstring, "%2dmn", t.power_alarm);
+        return tempstring;
+    case ROW_BATT_ALARM:
+        t.batt_alarm = (u16)GUI_TextSelectHelper(t.batt_alarm, 5500, 12000, d, 10, 500, nullptr);
+        tfp_snprintf(tempstring, sizeof tempstring, "%2d.%02dV", t.batt_alarm / 1000,
+                     (t.batt_alarm % 1000) / 10);
+        return tempstring;
+    case ROW_BATT_INTERVAL:
+        t.batt_warning_interval =
+            (u16)GUI_TextSelectHelper(t.batt_warning_interval, 0, 60, d, 5, 30, nullptr);
+        return off_or_time((s32)t.batt_warning_interval * 1000);
+    case ROW_SHUTDOWN_ALERT:
+        t.music_shutdown = (u8)GUI_TextSelectHelper(t.music_shutdown ? 1 : 0, 0, 1, d, 1, 1, nullptr);
+        return t.music_shutdown ? _tr("On") : _tr("Off");
+    case ROW_BACKLIGHT:
+        t.backlight = (u8)GUI_TextSelectHelper(t.backlight, 0, 10, d, 1, 1, &changed);
+        if (changed) BACKLIGHT_Brightness(t.backlight);
+        return off_or_number(t.backlight);
+    case ROW_CONTRAST:
+        t.contrast = (u8)GUI_TextSelectHelper(t.contrast, 0, 10, d, 1, 1, &changed);
+        if (changed) LCD_Contrast(t.contrast);
+        return off_or_number(t.contrast);
+    case ROW_DIMMER_TIME: {
+        t.auto_dimmer.timer = step_seconds(t.auto_dimmer.timer, 120, d, 5, 10, &changed);
+        if (changed) {
+            guiTextSelect_t *target = dimmer_target_select();
+            if (target) {
+                GUI_TextSelectEnable(target, t.auto_dimmer.timer != 0);
+                GUI_Redraw(target);
+            }
+        }
+        return off_or_time((s32)t.auto_dimmer.timer);
+    }
+    case ROW_DIMMER_TARGET:
+        if (t.auto_dimmer.timer == 0) d = 0;
+        t.auto_dimmer.backlight_dim_value =
+            (u8)GUI_TextSelectHelper(t.auto_dimmer.backlight_dim_value, 0, 10, d, 1, 1, nullptr);
+        return off_or_number(t.auto_dimmer.backlight_dim_value);
+    case ROW_PREALERT_TIME: {
+        struct CountDownTimerSettings &c = t.countdown_timer_settings;
+        c.prealert_time = step_seconds(c.prealert_time, 60, d, 5, 10, nullptr);
+        return off_or_time((s32)c.prealert_time);
+    }
+    case ROW_PREALERT_INTERVAL: {
+        struct CountDownTimerSettings &c = t.countdown_timer_settings;
+        c.prealert_interval = (u16)step_seconds(c.prealert_interval, 60, d, 1, 5, nullptr);
+        return off_or_number(c.prealert_interval / 1000);
+    }
+    case ROW_TIMEUP_INTERVAL: {
+        struct CountDownTimerSettings &c = t.countdown_timer_settings;
+        c.timeup_interval = (u16)step_seconds(c.timeup_interval, 60, d, 1, 5, nullptr);
+        return off_or_number(c.timeup_interval / 1000);
+    }
+    case ROW_TEMPERATURE:
+        if (d) t.telem ^= TELEMUNIT_FAREN;
+        return (t.telem & TELEMUNIT_FAREN) ? _tr("Fahren") : _tr("Celsius");
+    case ROW_LENGTH:
+        if (d) t.telem ^= TELEMUNIT_FEET;
+        return (t.telem & TELEMUNIT_FEET) ? _tr("Foot") : _tr("Meter");
+    default:
+        return "";
+    }
+}
+
+const char *button_str_cb(guiObject_t *obj, const void *data) {
+    (void)obj;
+    return row_of(data) == ROW_LANGUAGE ? _tr("Change") : _tr("Calibrate");
+}
+
+void button_press_cb(guiObject_t *obj, const void *data) {
+    (void)obj;
+    if (!enter_pressed) return;
+    enter_pressed = 0;
+    PAGE_PushByID(row_of(data) == ROW_LANGUAGE ? PAGEID_LANGUAGE : PAGEID_CALIB, 0);
+}
+
+const char *label_cb(guiObject_t *obj, const void *data) {
+    (void)obj;
+    return _tr((const char *)data);
+}
+
+int size_cb(int absrow, void *data) {
+    (void)data;
+    return ROWS[absrow].section ? 2 : 1;
+}
+
+int row_cb(int absrow, int relrow, int y, void *data) {
+    (void)data;
+    if (relrow >= MAX_VISIBLE_ROWS) return 0;
+    const RowInfo &row = ROWS[absrow];
+    u8 h = Display.metrics.line_height;
+    if (row.section) {
+        labelDesc.style = LABEL_UNDERLINE;
+        GUI_CreateLabelBox(&gui->title[relrow], 0, y, 0, h, &labelDesc, label_cb, nullptr, row.section);
+        y += Display.metrics.line_space;
+    }
+    labelDesc.style = LABEL_LEFT;
+    GUI_CreateLabelBox(&gui->label[relrow], 0, y, 0, h, &labelDesc, label_cb, nullptr, row.label);
+    void *cb_data = (void *)(intptr_t)absrow;
+    u16 w = (u16)(CONTROL_RIGHT - row.x);
+    if (absrow == ROW_LANGUAGE || absrow == ROW_CALIBRATE) {
+        GUI_CreateButtonPlateText(&gui->value[relrow].but, row.x, y, w, h, &Display.font[STYLE_BUTTON],
+                                  button_str_cb, 0, button_press_cb, cb_data);
+        return 1;
+    }
+    guiTextSelect_t *ts = &gui->value[relrow].ts;
+    GUI_CreateTextSelectPlate(ts, row.x, y, w, h, &Display.font[STYLE_TEXTSEL], nullptr, value_cb, cb_data);
+    if (absrow == ROW_DIMMER_TARGET) GUI_TextSelectEnable(ts, Transmitter.auto_dimmer.timer != 0);
+    return 1;
+}
+
+guiObject_t *getobj_cb(int relrow, int col, void *data) {
+    (void)col;
+    (void)data;
+    return relrow >= 0 && relrow < MAX_VISIBLE_ROWS ? (guiObject_t *)&gui->value[relrow] : nullptr;
+}
+} // namespace
+
+void PAGE_TxConfigureInit(int page) {
+    (void)page;
+    PAGE_SetModal(0);
+    PAGE_RemoveAllObjects();
+    enter_pressed = 0;
+    PAGE_SetActionCB(action_cb);
+    PAGE_ShowHeader(_tr("Configure"));
+    u8 header = Display.metrics.header_height;
+    GUI_CreateScrollable(&gui->scrollable, 0, header, 128, 64 - header, Display.metrics.line_space, NUM_ROWS,
+                         row_cb, getobj_cb, size_cb, nullptr);
+    PAGE_SetScrollable(&gui->scrollable, &current_selected);
+}
