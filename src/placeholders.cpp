@@ -107,9 +107,6 @@ void PAGE_EditCurvesInit(int) {
 void PAGE_ReorderInit(int) {
     stand_in_page();
 }
-void PAGE_CalibInit(int) {
-    stand_in_page();
-}
 void PAGE_TrimEditInit(int) {
     stand_in_page();
 }

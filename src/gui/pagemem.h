@@ -105,6 +105,10 @@ struct txcfg_obj {
     guiScrollable_t scrollable;
 };
 
+struct calib_obj {
+    guiLabel_t msg;
+};
+
 struct modelcfg_obj {
     guiLabel_t label[MAX_VISIBLE_ROWS];
     guiTextSelect_t value[MAX_VISIBLE_ROWS];
@@ -124,6 +128,7 @@ struct gui_objs {
         struct modelload_obj modelload;
         struct modelcfg_obj modelcfg;
         struct txcfg_obj txcfg;
+        struct calib_obj calib;
         struct modelpage_obj modelpage;
         struct mainpage_obj mainpage;
         struct menu_obj menu;

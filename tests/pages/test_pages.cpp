@@ -239,7 +239,8 @@ TEST_F(Pages, PagesNotBuiltYetShowTheirTitleOnly) {
     for (int id = 0; id < PAGEID_LAST; id++) {
         if (id == PAGEID_MAIN || id == PAGEID_MENU || id == PAGEID_MODELMNU || id == PAGEID_TXMENU ||
             id == PAGEID_SPLASH || id == PAGEID_MODEL || id == PAGEID_TYPECFG || id == PAGEID_PROTOCFG ||
-            id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE || id == PAGEID_TXCFG || is_built_system_page(id))
+            id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE || id == PAGEID_TXCFG || id == PAGEID_CALIB ||
+            is_built_system_page(id))
             continue;
         PAGE_ChangeByID((u8)id, 0);
         ASSERT_EQ(PAGE_GetID(), id);

@@ -7,7 +7,11 @@
 #include "pages_fixture.h"
 #include "target.h"
 
+#include "target/common/emu/emu.h"
+
+#include <cstdio>
 #include <functional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -221,7 +225,7 @@ TEST_F(TxPage, ChangesAreSavedInTxIni) {
     EXPECT_NE(ini.find("temp=farenheit\n"), std::string::npos) << ini;
 }
 
-TEST_F(TxPage, ButtonsOpenTheLanguageAndCalibrationPagesAndALanguageChoiceComesBack) {
+TEST_F(TxPage, ChangeOpensTheLanguagePageAndAChoiceComesBack) {
     open();
     EXPECT_EQ(value(ROW_LANGUAGE), "Change");
     ASSERT_EQ(GUI_GetSelected(), control(ROW_LANGUAGE));
@@ -232,14 +236,67 @@ TEST_F(TxPage, ButtonsOpenTheLanguageAndCalibrationPagesAndALanguageChoiceComesB
     EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG) << "the release of the choice does not open the list again";
 
     focus(ROW_CALIBRATE);
-    EXPECT_EQ(value(ROW_CALIBRATE), "Calibrate");
-    tap(BTN_ENTER);
-    EXPECT_EQ(PAGE_GetID(), PAGEID_CALIB);
+    EXPECT_EQ(value(ROW_CALIBRATE), "Calibrate") << "it opens the calibration (TxPageCalib)";
 }
 
 TEST_F(TxPage, FirstScreen) {
     Transmitter.mode = MODE_2;
     open();
     EXPECT_TRUE(MatchesGolden("txpage_first", SIM_LcdText()));
+}
+} // namespace
+
+namespace {
+// The calibration runs a loop of its own, so its buttons come from a script on the timeline.
+class TxPageCalib : public TxPage {
+  protected:
+    // Runs the calibration page from the configuration page with these taps, 300 ms apart.
+    void calibrate(const std::vector<std::string> &keys) {
+        open();
+        std::string script = "wait " + std::to_string(SIM_Now() + 200) + "\n";
+        for (const std::string &k : keys)
+            script += "tap " + k + "\nwait 300\n";
+        script += "wait 100000\n";
+        std::string path = dir + "/calib.script";
+        FILE *f = fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(script.c_str(), f);
+        fclose(f);
+        const char *argv[] = {"varo10-sim", "--script", path.c_str()};
+        EMU_Args(3, (char **)argv);
+        focus(ROW_CALIBRATE);
+        gui.buttons = BTN_ENTER;
+        BUTTON_Handler();
+        SIM_Advance(10);
+        gui.buttons = 0;
+        BUTTON_Handler(); // the release opens the page, which returns when the user is done
+    }
+};
+
+TEST_F(TxPageCalib, EnterThreeTimesStoresTheCentreAndTheSweptRange) {
+    for (auto &c : Transmitter.calibration)
+        c = {4000, 100, 2000};
+    testing::internal::CaptureStdout();
+    calibrate({"Return", "Return", "Return"});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+    u16 raw = (u16)CHAN_ReadRawInput(1);
+    EXPECT_EQ(Transmitter.calibration[0].zero, raw);
+    EXPECT_EQ(Transmitter.calibration[0].max, raw) << "the sticks stood still";
+    EXPECT_EQ(Transmitter.calibration[0].min, raw);
+    EXPECT_NE(out.find("Input 1: Max: " + std::to_string(raw)), std::string::npos) << out;
+    EXPECT_NE(out.find("Input 6: Max:"), std::string::npos) << out;
+}
+
+TEST_F(TxPageCalib, ExitDuringTheSweepRestoresThePreviousCalibration) {
+    for (auto &c : Transmitter.calibration)
+        c = {4000, 100, 2000};
+    calibrate({"Return", "Escape"});
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+    for (const auto &c : Transmitter.calibration) {
+        EXPECT_EQ(c.max, 4000);
+        EXPECT_EQ(c.min, 100);
+        EXPECT_EQ(c.zero, 2000);
+    }
 }
 } // namespace

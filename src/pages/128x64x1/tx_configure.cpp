@@ -6,7 +6,11 @@
 #include "config/tx.h"
 #include "music.h"
 #include "target.h"
+#include "protocol/protocol.h"
+#include "screen/lcd.h"
 #include "timer.h"
+
+#include <cstring>
 
 namespace {
 struct txcfg_obj *const gui = &gui_objs.u.txcfg;
@@ -249,4 +253,105 @@ void PAGE_TxConfigureInit(int page) {
     GUI_CreateScrollable(&gui->scrollable, 0, header, 128, 64 - header, Display.metrics.line_space, NUM_ROWS,
                          row_cb, getobj_cb, size_cb, nullptr);
     PAGE_SetScrollable(&gui->scrollable, &current_selected);
+}
+
+// ---- Stick calibration ----
+//
+// Runs a loop of its own while the sticks are swept: nothing else of the main loop may read
+// the inputs against a calibration that is half made.
+namespace {
+enum CalibState : u8 {
+    CALI_CENTER = 0,
+    CALI_SWEEP = 1,
+    CALI_DONE = 2,
+    CALI_ACCEPT = 3,
+    CALI_CANCEL = 4,
+};
+
+u8 calibrate_state;
+
+void show_message(const char *msg) {
+    PAGE_RemoveAllObjects();
+    GUI_CreateLabelBox(&gui_objs.u.calib.msg, 1, 0, 0, 0, &Display.font[STYLE_DEFAULT], nullptr, nullptr,
+                       _tr(msg));
+}
+
+unsigned calib_action_cb(u32 buttons, unsigned flags, void *data) {
+    (void)data;
+    bool enter = buttons & CHAN_ButtonMask(BUT_ENTER);
+    bool exit = buttons & CHAN_ButtonMask(BUT_EXIT);
+    if (!enter && !exit) return 0;
+    if (!(flags & BUTTON_RELEASE)) return 1;
+    if (exit) {
+        calibrate_state = calibrate_state == CALI_DONE ? CALI_ACCEPT : CALI_CANCEL;
+        return 1;
+    }
+    switch (calibrate_state) {
+    case CALI_CENTER:
+        for (int i = 0; i < NUM_STICK_CALIBRATIONS; i++) {
+            struct StickCalibration &c = Transmitter.calibration[i];
+            c.zero = (u16)CHAN_ReadRawInput(i + 1);
+            c.max = 0;
+            c.min = 0xFFFF;
+        }
+        show_message("Move sticks and knobs\nto max & min positions\nthen press ENT");
+        calibrate_state = CALI_SWEEP;
+        break;
+    case CALI_SWEEP:
+        for (int i = 0; i < NUM_STICK_CALIBRATIONS; i++) {
+            const struct StickCalibration &c = Transmitter.calibration[i];
+            tfp_printf("Input %d: Max: %d Min: %d Zero: %d\n", i + 1, c.max, c.min, c.zero);
+        }
+        LCD_Clear(0);
+        show_message("Calibration done.\n \nPress ENT.");
+        calibrate_state = CALI_DONE;
+        break;
+    case CALI_DONE:
+        calibrate_state = CALI_ACCEPT;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void sweep_inputs() {
+    for (int i = 0; i < NUM_STICK_CALIBRATIONS; i++) {
+        struct StickCalibration &c = Transmitter.calibration[i];
+        s32 raw = CHAN_ReadRawInput(i + 1);
+        if (raw > c.max)
+            c.max = (u16)raw;
+        else if (raw < c.min)
+            c.min = (u16)raw;
+    }
+}
+} // namespace
+
+void PAGE_CalibInit(int page) {
+    (void)page;
+    PROTOCOL_DeInit();
+    calibrate_state = CALI_CENTER;
+    PAGE_SetActionCB(calib_action_cb);
+    show_message("Center all \nsticks and knobs\nthen press ENT");
+    struct StickCalibration saved[NUM_STICK_CALIBRATIONS];
+    memcpy(saved, Transmitter.calibration, sizeof saved);
+    u32 last_tick = CLOCK_getms();
+    u32 last_refresh = last_tick;
+    while (calibrate_state != CALI_ACCEPT && calibrate_state != CALI_CANCEL) {
+        CLOCK_ResetWatchdog();
+        if (PWR_CheckPowerSwitch()) PWR_Shutdown();
+        u32 now = CLOCK_getms();
+        if (now != last_tick) {
+            last_tick = now;
+            BUTTON_Handler();
+            if (now - last_refresh >= 100) {
+                last_refresh = now;
+                GUI_RefreshScreen();
+            }
+        }
+        sweep_inputs();
+        CLOCK_Spin();
+    }
+    if (calibrate_state == CALI_CANCEL) memcpy(Transmitter.calibration, saved, sizeof saved);
+    PAGE_Pop();
 }
