@@ -149,6 +149,14 @@ TEST_F(TimerPage, PermanentResetAsksFirst) {
     EXPECT_EQ(Model.timer[0].val, 0u);
     EXPECT_EQ(TIMER_GetValue(0), 0);
     EXPECT_EQ(PAGE_GetID(), PAGEID_TIMER);
+    // The button shows the cleared value: the same screen as the page built afresh on it.
+    pass();
+    std::string after = SIM_LcdText();
+    PAGE_ChangeByID(PAGEID_TIMER, 0);
+    ASSERT_EQ(GUI_GetSelected(), as_obj(&t.resetperm)) << "the list position is remembered";
+    GUI_RefreshScreen();
+    EXPECT_EQ(SIM_LcdText(), after);
+    EXPECT_NE(after, Golden("timer_page_permanent"));
 }
 
 class TimerPageSet : public TimerPage {
