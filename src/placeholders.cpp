@@ -34,10 +34,6 @@ void stand_in_page() {
     PAGE_ShowHeader(PAGE_GetName(PAGE_GetID()));
 }
 } // namespace
-void PAGE_SetTimerInit(int) {
-    stand_in_page();
-}
-void PAGE_SetTimerExit() {}
 void PAGE_MixerInit(int) {
     stand_in_page();
 }
@@ -76,10 +72,6 @@ void PAGE_FailSafeInit(int) {
 void PAGE_SwitchAssignInit(int) {
     stand_in_page();
 }
-void PAGE_TimerInit(int) {
-    stand_in_page();
-}
-void PAGE_TimerEvent() {}
 void PAGE_TelemconfigInit(int) {
     stand_in_page();
 }

@@ -122,9 +122,40 @@ struct modelload_obj {
     guiLabel_t name[MAX_VISIBLE_ROWS];
 };
 
+// One timer's controls; the timer list shows one timer at a time.
+struct timer_obj {
+    guiLabel_t name;
+    guiTextSelect_t type;
+    guiLabel_t switchlbl;
+    guiTextSelect_t src;
+    guiLabel_t startlbl;
+    guiTextSelect_t start;
+    guiLabel_t resetlbl;
+    guiTextSelect_t resetsrc;
+    guiLabel_t resetpermlbl;
+    guiButton_t resetperm;
+    guiButton_t setperm;
+};
+
+struct timerpage_obj {
+    struct timer_obj timer;
+    guiScrollable_t scrollable;
+};
+
+struct settimer_obj {
+    guiLabel_t oldvalue;
+    guiTextSelect_t unit;
+    guiTextSelect_t value;
+    guiTextSelect_t op;
+    guiLabel_t entered;
+    guiLabel_t newvalue;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
+        struct timerpage_obj timerpage;
+        struct settimer_obj settimer;
         struct modelload_obj modelload;
         struct modelcfg_obj modelcfg;
         struct txcfg_obj txcfg;
@@ -190,8 +221,19 @@ struct model_page {
     enum ModelType modeltype;
 };
 
+// The set-permanent-timer page: values in milliseconds.
+struct settimer_page {
+    u8 index;      // the timer
+    u32 old_value; // its value when the page opened
+    u32 new_value; // what leaving the page stores
+    u8 hms[3];     // the entered hours, minutes and seconds
+    u16 unit;      // the unit edited: 321 second, 322 minute, 323 hour
+    u16 op;        // 100 set, 101 add
+};
+
 struct pagemem {
     union {
+        struct settimer_page settimer_page;
         struct model_page model_page;
         struct main_page main_page;
         struct menu_page menu_page;

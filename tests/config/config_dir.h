@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +36,7 @@ class ConfigDir : public ::testing::Test {
         ss << in.rdbuf();
         return ss.str();
     }
+    static bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
     // Console output of `fn`.
     template <typename F> static std::string console(F fn) {
         fflush(stdout);

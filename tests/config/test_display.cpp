@@ -2,7 +2,7 @@
 #include "config/display.h"
 #include "screen/lcd.h"
 
-#include "scratch_dir.h"
+#include "config_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-class DisplayFile : public ScratchDir {
+class DisplayFile : public ConfigDir {
   protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        ConfigDir::SetUp();
         ASSERT_EQ(mkdir("media", 0755), 0);
         memset(FontNames, 0, sizeof FontNames);
     }

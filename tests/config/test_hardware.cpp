@@ -1,14 +1,14 @@
 // The hardware description: transmitter ID and the radio modules' pins, amplifiers and options.
 #include "config/tx.h"
 
-#include "scratch_dir.h"
+#include "config_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-class Hardware : public ScratchDir {
+class Hardware : public ConfigDir {
   protected:
     // Loads the settings with the given hardware.ini; returns the reader's result for the file.
     int load(const char *hardware_ini, std::string *console = nullptr) {

@@ -1,7 +1,7 @@
 // The INI reader: how lines split into section, name and value, and which line an error names.
 #include "config/ini.h"
 
-#include "scratch_dir.h"
+#include "config_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ const std::vector<Case> cases = {
     {"no line end at the end of the file", "a=1\nb=2", 0, {"|a|1", "|b|2"}},
 };
 
-class Ini : public ScratchDir {};
+class Ini : public ConfigDir {};
 } // namespace
 
 TEST_F(Ini, SyntaxCases) {

@@ -2,7 +2,7 @@
 // replacement of the file.
 #include "config/tx.h"
 
-#include "scratch_dir.h"
+#include "config_dir.h"
 #include "sim_runner.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <set>
 
 namespace {
-class Tx : public ScratchDir {
+class Tx : public ConfigDir {
   protected:
     // Loads with the given tx.ini (none for nullptr) and returns the console output.
     static std::string load(const char *tx_ini) {

@@ -227,10 +227,11 @@ TEST_F(Pages, QuickPageSlotsNamingNoChoosablePageArePassedOver) {
 }
 
 namespace {
-// The monitor and system pages built so far; they have tests of their own.
+// The monitor, system and timer pages built so far; they have tests of their own.
 bool is_built_system_page(int id) {
     return id == PAGEID_ABOUT || id == PAGEID_CHANMON || id == PAGEID_DEBUGLOG || id == PAGEID_USB ||
-           id == PAGEID_LANGUAGE || id == PAGEID_DATALOG || id == PAGEID_RANGE;
+           id == PAGEID_LANGUAGE || id == PAGEID_DATALOG || id == PAGEID_RANGE || id == PAGEID_TIMER ||
+           id == PAGEID_SETTIMER;
 }
 } // namespace
 
