@@ -253,9 +253,10 @@ class TxPageCalib : public TxPage {
     // Runs the calibration page from the configuration page with these taps, 300 ms apart.
     void calibrate(const std::vector<std::string> &keys) {
         open();
+        focus(ROW_CALIBRATE);
         std::string script = "wait " + std::to_string(SIM_Now() + 200) + "\n";
         for (const std::string &k : keys)
-            script += "tap " + k + "\nwait 300\n";
+            script += k == "lcd" ? "lcd " + dir + "/calib.txt\n" : "tap " + k + "\nwait 300\n";
         script += "wait 100000\n";
         std::string path = dir + "/calib.script";
         FILE *f = fopen(path.c_str(), "w");
@@ -264,7 +265,6 @@ class TxPageCalib : public TxPage {
         fclose(f);
         const char *argv[] = {"varo10-sim", "--script", path.c_str()};
         EMU_Args(3, (char **)argv);
-        focus(ROW_CALIBRATE);
         gui.buttons = BTN_ENTER;
         BUTTON_Handler();
         SIM_Advance(10);
@@ -291,12 +291,14 @@ TEST_F(TxPageCalib, EnterThreeTimesStoresTheCentreAndTheSweptRange) {
 TEST_F(TxPageCalib, ExitDuringTheSweepRestoresThePreviousCalibration) {
     for (auto &c : Transmitter.calibration)
         c = {4000, 100, 2000};
-    calibrate({"Return", "Escape"});
+    calibrate({"Return", "lcd", "Escape"});
     EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
     for (const auto &c : Transmitter.calibration) {
         EXPECT_EQ(c.max, 4000);
         EXPECT_EQ(c.min, 100);
         EXPECT_EQ(c.zero, 2000);
     }
+    // The screen of the sweep, written by the script while the page ran.
+    EXPECT_TRUE(MatchesGolden("txpage_calib_sweep", read_file(dir + "/calib.txt")));
 }
 } // namespace
