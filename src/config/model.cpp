@@ -31,6 +31,9 @@
 
 struct Model Model;
 
+const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
+                                                      "10mW",  "30mW",  "100mW", "150mW"};
+
 namespace {
 u32 crc32;
 u8 auto_map;
@@ -112,8 +115,6 @@ constexpr struct_map _secppm[] = {
 // ---- Vocabularies ----
 constexpr const char *MODEL_TYPE_VAL[] = {"heli", "plane", "multi"};
 constexpr const char *MIXER_MODE_VAL[] = {"Advanced", "Standard"}; // MIXER_ADVANCED, MIXER_STANDARD
-constexpr const char *RADIO_TX_POWER_VAL[] = {"100uW", "300uW", "1mW",   "3mW",
-                                              "10mW",  "30mW",  "100mW", "150mW"};
 constexpr const char *MIXER_MUXTYPE_VAL[] = {"replace", "multiply", "add", "max", "min", "delay"};
 constexpr const char *MIXER_CURVETYPE_VAL[] = {
     "none",     "fixed",  "min/max", "zero/max", "greater-than-0", "less-than-0", "absval",  "expo",

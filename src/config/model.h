@@ -267,6 +267,9 @@ static inline int PPMin_Mode() {
     return Model.num_ppmin >> 6;
 }
 
+// Names of the transmit powers, as shown and as written in model files.
+extern const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST];
+
 // ---- Model files (config/model.cpp) ----
 // Loads model model_num (0 = "models/default.ini") into Model; returns 1.
 u8 CONFIG_ReadModel(u8 model_num);

@@ -25,9 +25,6 @@ struct main_page *const mp = &pagemem.u.main_page;
 
 u32 next_scan;
 
-const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
-                                                      "10mW",  "30mW",  "100mW", "150mW"};
-
 const char *const toggle_sheets[NUM_TOGGLE_SHEETS] = {"media/toggle0.bmp", "media/toggle1.bmp",
                                                       "media/toggle2.bmp", "media/toggle3.bmp"};
 // Icons in each sheet, read once; -1 until then.

@@ -35,9 +35,6 @@ char keyboard_text[sizeof Model.name];
 // The keyboard edits the fixed ID, not the name.
 bool editing_fixed_id;
 
-const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
-                                                      "10mW",  "30mW",  "100mW", "150mW"};
-
 // The control of a list row, or null when the row is not in the window.
 guiObject_t *row_obj(int absrow) {
     return GUI_GetScrollableObj(&gui->scrollable, absrow, absrow == ROW_PROTOCOL ? 1 : 0);

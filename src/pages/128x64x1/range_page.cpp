@@ -8,13 +8,10 @@ namespace {
 struct range_obj *const gui = &gui_objs.u.range;
 struct range_page *const rp = &pagemem.u.range_page;
 
-const char *const POWER_NAMES[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
-                                               "10mW",  "30mW",  "100mW", "150mW"};
-
 char text[160];
 
 const char *power_name(enum TxPower p) {
-    return (unsigned)p < TXPOWER_LAST ? POWER_NAMES[p] : "";
+    return (unsigned)p < TXPOWER_LAST ? RADIO_TX_POWER_VAL[p] : "";
 }
 
 bool test_possible() {
