@@ -3,6 +3,7 @@
 // off, the changes saved in tx.ini, and the page's screen.
 #include "golden.h"
 #include "gui/pagemem.h"
+#include "pages/128x64x1/tx_configure.h"
 #include "pages/pages.h"
 #include "pages_fixture.h"
 #include "target.h"
@@ -15,27 +16,6 @@
 #include <string>
 
 namespace {
-enum {
-    ROW_LANGUAGE = 0,
-    ROW_STICKMODE,
-    ROW_CALIBRATE,
-    ROW_VOLUME,
-    ROW_VIBRATION,
-    ROW_POWER_ALARM,
-    ROW_BATT_ALARM,
-    ROW_BATT_INTERVAL,
-    ROW_SHUTDOWN_ALERT,
-    ROW_BACKLIGHT,
-    ROW_CONTRAST,
-    ROW_DIMMER_TIME,
-    ROW_DIMMER_TARGET,
-    ROW_PREALERT_TIME,
-    ROW_PREALERT_INTERVAL,
-    ROW_TIMEUP_INTERVAL,
-    ROW_TEMPERATURE,
-    ROW_LENGTH,
-};
-
 class TxPage : public PagesTest {
   protected:
     void open() {

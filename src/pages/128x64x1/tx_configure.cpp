@@ -1,6 +1,7 @@
 // The transmitter configuration: every transmitter-wide setting as one list of label and value
 // rows, grouped in sections whose first row carries the section title above it.
 #include "pages/128x64x1/pages.h"
+#include "pages/128x64x1/tx_configure.h"
 
 #include "config/language.h"
 #include "config/tx.h"
@@ -15,28 +16,7 @@
 namespace {
 struct txcfg_obj *const gui = &gui_objs.u.txcfg;
 
-constexpr int NUM_ROWS = 18;
-
-enum Row {
-    ROW_LANGUAGE = 0,
-    ROW_STICKMODE,
-    ROW_CALIBRATE,
-    ROW_VOLUME,
-    ROW_VIBRATION,
-    ROW_POWER_ALARM,
-    ROW_BATT_ALARM,
-    ROW_BATT_INTERVAL,
-    ROW_SHUTDOWN_ALERT,
-    ROW_BACKLIGHT,
-    ROW_CONTRAST,
-    ROW_DIMMER_TIME,
-    ROW_DIMMER_TARGET,
-    ROW_PREALERT_TIME,
-    ROW_PREALERT_INTERVAL,
-    ROW_TIMEUP_INTERVAL,
-    ROW_TEMPERATURE,
-    ROW_LENGTH,
-};
+constexpr int NUM_ROWS = TXCFG_ROW_COUNT;
 
 struct RowInfo {
     const char *section; // the title above the row's line, or none

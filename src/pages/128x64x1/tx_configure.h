@@ -1,0 +1,24 @@
+// The rows of the transmitter configuration page, in list order.
+#pragma once
+
+enum TxConfigRow {
+    ROW_LANGUAGE = 0,
+    ROW_STICKMODE,
+    ROW_CALIBRATE,
+    ROW_VOLUME,
+    ROW_VIBRATION,
+    ROW_POWER_ALARM,
+    ROW_BATT_ALARM,
+    ROW_BATT_INTERVAL,
+    ROW_SHUTDOWN_ALERT,
+    ROW_BACKLIGHT,
+    ROW_CONTRAST,
+    ROW_DIMMER_TIME,
+    ROW_DIMMER_TARGET,
+    ROW_PREALERT_TIME,
+    ROW_PREALERT_INTERVAL,
+    ROW_TIMEUP_INTERVAL,
+    ROW_TEMPERATURE,
+    ROW_LENGTH,
+    TXCFG_ROW_COUNT,
+};
