@@ -31,6 +31,10 @@
 
 struct Model Model;
 
+// One word per kind: the declaration in the header fixes the count.
+const char *const ELEM_NAMES[] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
+                                  "H-trim",    "Model",   "Battery", "TxPower"};
+
 const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
                                                       "10mW",  "30mW",  "100mW", "150mW"};
 
@@ -197,8 +201,6 @@ constexpr const char *SWASH_TYPE_VAL[] = {"None", "120", "120X", "140", "90"};
 constexpr const char *TIMER_TYPE_VAL[] = {"stopwatch", "stop-prop", "countdown", "cntdn-prop", "permanent"};
 constexpr const char *SAFETY_VAL[] = {"none", "min", "zero", "max"};
 constexpr const char *DATALOG_RATE_VAL[] = {"1 sec", "5 sec", "10 sec", "30 sec", "60 sec"};
-constexpr const char *ELEM_NAMES[] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
-                                      "H-trim",    "Model",   "Battery", "TxPower"};
 constexpr const char *tx_stick_names[] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
 
 template <size_t N> constexpr int words(const char *const (&)[N]) {
@@ -212,27 +214,9 @@ static_assert(words(SWASH_TYPE_VAL) == SWASH_TYPE_LAST, "one word per swash type
 static_assert(words(TIMER_TYPE_VAL) == TIMER_LAST, "one word per timer type");
 static_assert(words(CHAN_TEMPLATE_VAL) == MIXERTEMPLATE_CYC3 + 1, "one word per template");
 
-// Main-page element types, in the order of their file words.
-enum {
-    ELEM_SMALLBOX = 0,
-    ELEM_BIGBOX,
-    ELEM_TOGGLE,
-    ELEM_BAR,
-    ELEM_VTRIM,
-    ELEM_HTRIM,
-    ELEM_MODELICO,
-    ELEM_BATTERY,
-    ELEM_TXPOWER,
-    ELEM_LAST,
-};
-static_assert(words(ELEM_NAMES) == ELEM_LAST, "one word per element type");
-
 constexpr int NUM_SAFETY = NUM_SOURCES + 1;
 constexpr int NUM_DATALOG_ITEMS = 116;
 constexpr int NAME_LEN = 32;
-// Box sources: timers 1-4, telemetry values 5-62, then channels from 63 on (source + 42).
-constexpr int BOX_TELEM_BASE = 4;
-constexpr int BOX_SOURCE_OFFSET = 42;
 
 // ---- Small helpers ----
 
@@ -262,28 +246,6 @@ int section_num(const char *section, size_t prefix_len) {
 
 bool has_prefix(const char *s, const char *prefix) {
     return strncasecmp(s, prefix, strlen(prefix)) == 0;
-}
-
-u32 elem_word(const struct elem *e) {
-    return e->blob[0] | (e->blob[1] << 8) | (e->blob[2] << 16);
-}
-int elem_x(const struct elem *e) {
-    return elem_word(e) & 0x1FF;
-}
-int elem_y(const struct elem *e) {
-    return (elem_word(e) >> 9) & 0x1FF;
-}
-int elem_type(const struct elem *e) {
-    return (elem_word(e) >> 18) & 0x0F;
-}
-bool elem_free(const struct elem *e) {
-    return elem_x(e) == 0 && elem_y(e) == 0;
-}
-void elem_set(struct elem *e, int x, int y, int type) {
-    u32 w = (x & 0x1FF) | ((y & 0x1FF) << 9) | ((type & 0x0F) << 18);
-    e->blob[0] = w & 0xFF;
-    e->blob[1] = (w >> 8) & 0xFF;
-    e->blob[2] = (w >> 16) & 0xFF;
 }
 
 // Copies a name cut to its field. The reader trims what it reads, so a cut that ends in a space
@@ -1072,9 +1034,8 @@ void write_layout(FILE *fh) {
     char str[NAME_LEN];
     tfp_fprintf(fh, "[%s]\n", "gui-128x64");
     for (const struct elem &e : Model.pagecfg2.elem) {
-        int type = elem_type(&e);
-        if (elem_free(&e) || type >= ELEM_LAST) break;
-        int x = elem_x(&e), y = elem_y(&e);
+        if (!ELEM_USED(&e)) break;
+        int type = ELEM_TYPE(&e), x = ELEM_X(&e), y = ELEM_Y(&e);
         const char *key = ELEM_NAMES[type];
         switch (type) {
         case ELEM_MODELICO:
@@ -1154,10 +1115,11 @@ u8 box_source(const char *section, const char *value) {
     for (int i = 0; i < NUM_TIMERS; i++)
         if (mapstrcasecmp(TIMER_Name(str, i), value) == 0) return (u8)(i + 1);
     for (int i = 1; i <= 58; i++)
-        if (mapstrcasecmp(TELEMETRY_Name(str, i), value) == 0) return (u8)(i + BOX_TELEM_BASE);
+        if (mapstrcasecmp(TELEMETRY_Name(str, i), value) == 0) return (u8)(BOX_TELEM_FIRST - 1 + i);
     // Boxes show channels only: output and virtual channels, from 63 on.
     int src = get_source(section, value);
-    if (src > NUM_INPUTS && src <= NUM_INPUTS + NUM_CHANNELS) return (u8)(src + BOX_SOURCE_OFFSET);
+    if (src > NUM_INPUTS && src <= NUM_INPUTS + NUM_CHANNELS)
+        return (u8)(BOX_CHAN_FIRST + src - (NUM_INPUTS + 1));
     return 0;
 }
 } // namespace
@@ -1189,7 +1151,7 @@ int layout_ini_handler(void *user, const char *section, const char *name, const 
     if (type < 0) return 1;
     struct elem *e = nullptr;
     for (int i = 0; i < NUM_ELEMS; i++) {
-        if (elem_free(&cfg->elem[i])) {
+        if (ELEM_FREE(&cfg->elem[i])) {
             e = &cfg->elem[i];
             break;
         }
@@ -1241,7 +1203,7 @@ int layout_ini_handler(void *user, const char *section, const char *name, const 
     default:
         break;
     }
-    elem_set(e, nums[0], nums[1], type);
+    ELEM_SET_POS(e, nums[0], nums[1], type);
     e->src = src;
     memcpy(e->extra, extra, sizeof(extra));
     return 1;
@@ -1311,7 +1273,7 @@ u8 CONFIG_ReadModel(u8 model_num) {
     unreadable_model = exists_but_unreadable(file) ? model_num : -1;
     if (unreadable_model >= 0) tfp_printf("Couldn't open file: %s\n", file);
     if (CONFIG_IniParse(file, ini_handler, &Model)) tfp_printf("Failed to parse Model file: %s\n", file);
-    if (elem_free(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
+    if (ELEM_FREE(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(nullptr, 0);
     if (auto_map) RemapChannelsForProtocol(EATRG);
