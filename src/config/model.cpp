@@ -1291,25 +1291,12 @@ u8 CONFIG_ReadModel(u8 model_num) {
 }
 
 u8 CONFIG_WriteModel(u8 model_num) {
-    char file[24], tmp[28];
+    char file[24];
     get_model_file(file, model_num);
-    tfp_sprintf(tmp, "%s.tmp", file);
-    FILE *fh = fopen(tmp, "w");
-    if (!fh) {
-        tfp_printf("Couldn't open file: %s\n", file);
-        return 0;
-    }
-    // Names are written untranslated. Suspending (rather than switching off) keeps translation off
-    // even if something called while writing switches it on and off again.
-    u16 language = CONFIG_SuspendLanguage();
-    write_model(fh);
-    CONFIG_RestoreLanguage(language);
-    // Only a complete file may replace the old one.
-    bool ok = fflush(fh) == 0 && !ferror(fh);
-    ok = fclose(fh) == 0 && ok;
-    if (!ok || rename(tmp, file) != 0) {
-        tfp_printf("Couldn't write file: %s\n", file);
-        remove(tmp);
+    int result = CONFIG_WriteFile(
+        file, [](FILE *fh, void *) { write_model(fh); }, nullptr);
+    if (result <= 0) {
+        tfp_printf(result == 0 ? "Couldn't open file: %s\n" : "Couldn't write file: %s\n", file);
         return 0;
     }
     if (unreadable_model == model_num) unreadable_model = -1;
