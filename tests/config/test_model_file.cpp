@@ -717,7 +717,7 @@ TEST_F(ModelFile, FailedWriteKeepsOldFileAndModelChanged) {
     // The temporary file cannot be made: nothing is replaced.
     std::filesystem::create_directory("models/model1.ini.tmp");
     std::string out = console([] { CONFIG_SaveModelIfNeeded(); });
-    EXPECT_EQ(out, "Couldn't open file: models/model1.ini\n");
+    EXPECT_EQ(out, "models/model1.ini: Is a directory\nCouldn't open file: models/model1.ini\n");
     EXPECT_EQ(read("models/model1.ini"), EVERY_KEY);
     EXPECT_EQ(CONFIG_IsModelChanged(), 1);
     std::filesystem::remove("models/model1.ini.tmp");
@@ -726,7 +726,7 @@ TEST_F(ModelFile, FailedWriteKeepsOldFileAndModelChanged) {
     std::filesystem::rename("models/model1.ini", "models/keep.ini");
     std::filesystem::create_directories("models/model1.ini/x");
     out = console([] { CONFIG_SaveModelIfNeeded(); });
-    EXPECT_EQ(out, "Couldn't write file: models/model1.ini\n");
+    EXPECT_EQ(out, "models/model1.ini: Is a directory\nCouldn't write file: models/model1.ini\n");
     EXPECT_FALSE(std::filesystem::exists("models/model1.ini.tmp"));
     EXPECT_EQ(CONFIG_IsModelChanged(), 1);
 

@@ -32,6 +32,20 @@ void EMU_ReleaseInputs();
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
 
+// Every call into the operating system that saving a file makes (fs.cpp), in one table that a
+// test may point elsewhere to make a save fail (a full disk, a read-only folder); it must put
+// back EMU_FS_SYSTEM_CALLS afterwards.
+struct EmuFsCalls {
+    int (*open)(const char *path, int flags, int mode);
+    long (*write)(int fd, const void *buf, unsigned long n);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char *from, const char *to);
+    int (*unlink)(const char *path);
+};
+extern EmuFsCalls emu_fs_calls;
+extern const EmuFsCalls EMU_FS_SYSTEM_CALLS;
+
 // The transceiver bus (radio.cpp). The stub echoes every byte and its chips always answer
 // their reset; a host may install hooks that see every chip select and byte, answer in place
 // of the echo and decide the reset answers (the sim host records and models chips with them).
