@@ -1,6 +1,10 @@
 // What the emulator's host layer shares between its parts. Not seen by firmware code.
 #pragma once
 
+#ifdef CORVANE_FIRMWARE
+#error "a host header: firmware code sees the host through target.h only"
+#endif
+
 #include "common.h"
 
 // The three software timers checked on every tick (alarms.cpp): protocol, 5 ms, 100 ms.
