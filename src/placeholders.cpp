@@ -21,7 +21,6 @@
 #include "pages/pages.h"
 #include "protocol/interface.h"
 #include "screen/lcd.h"
-#include "target/common/emu/sim/sim.h"
 #include "telemetry.h"
 #include "timer.h"
 
