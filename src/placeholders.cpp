@@ -33,9 +33,6 @@ void stand_in_page() {
     PAGE_ShowHeader(PAGE_GetName(PAGE_GetID()));
 }
 } // namespace
-void PAGE_MixerInit(int) {
-    stand_in_page();
-}
 void PAGE_ReverseInit(int) {
     stand_in_page();
 }
@@ -85,18 +82,12 @@ void PAGE_TelemtestInit(int) {
     stand_in_page();
 }
 void PAGE_TelemtestEvent() {}
-void PAGE_EditLimitsInit(int) {
-    stand_in_page();
-}
-void PAGE_MixTemplateInit(int) {
-    stand_in_page();
-}
-void PAGE_MixTemplateEvent() {}
-void PAGE_EditCurvesInit(int) {
-    stand_in_page();
-}
 void PAGE_ReorderInit(int) {
     stand_in_page();
+}
+// Weak, so that the reorder page's own definition replaces it without a clash.
+__attribute__((weak)) void PAGE_ShowReorderList(u8 *, u8, u8, u8, const char *(*)(u8), void (*)(u8 *)) {
+    PAGE_PushByID(PAGEID_REORDER, 0);
 }
 void PAGE_TrimEditInit(int) {
     stand_in_page();

@@ -243,6 +243,9 @@ TEST_F(Pages, PagesNotBuiltYetShowTheirTitleOnly) {
             id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE || id == PAGEID_TXCFG || id == PAGEID_CALIB ||
             is_built_system_page(id))
             continue;
+        // The advanced mixer pages are tested in test_mixer_pages.cpp.
+        if (id == PAGEID_MIXER || id == PAGEID_EDITLIMIT || id == PAGEID_MIXTEMPL || id == PAGEID_EDITCURVE)
+            continue;
         PAGE_ChangeByID((u8)id, 0);
         ASSERT_EQ(PAGE_GetID(), id);
         EXPECT_EQ(title(), PAGE_GetName(id));
