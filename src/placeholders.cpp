@@ -76,9 +76,6 @@ void PAGE_TelemconfigInit(int) {
     stand_in_page();
 }
 void PAGE_TelemconfigEvent() {}
-void PAGE_TrimInit(int) {
-    stand_in_page();
-}
 void PAGE_MainLayoutInit(int) {
     stand_in_page();
 }
@@ -94,15 +91,6 @@ void PAGE_MixTemplateInit(int) {
 }
 void PAGE_MixTemplateEvent() {}
 void PAGE_EditCurvesInit(int) {
-    stand_in_page();
-}
-void PAGE_ReorderInit(int) {
-    stand_in_page();
-}
-void PAGE_TrimEditInit(int) {
-    stand_in_page();
-}
-void PAGE_ToggleEditInit(int) {
     stand_in_page();
 }
 void PAGE_LayoutEditInit(int) {
