@@ -76,9 +76,6 @@ void PAGE_TelemconfigInit(int) {
     stand_in_page();
 }
 void PAGE_TelemconfigEvent() {}
-void PAGE_MainLayoutInit(int) {
-    stand_in_page();
-}
 void PAGE_TelemtestInit(int) {
     stand_in_page();
 }
@@ -91,9 +88,6 @@ void PAGE_MixTemplateInit(int) {
 }
 void PAGE_MixTemplateEvent() {}
 void PAGE_EditCurvesInit(int) {
-    stand_in_page();
-}
-void PAGE_LayoutEditInit(int) {
     stand_in_page();
 }
 void PAGE_ShowTelemetryAlarm() {}

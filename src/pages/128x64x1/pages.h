@@ -190,6 +190,17 @@ int get_next_icon(int idx);
 void PAGE_ShowReorderList(u8 *list, u8 count, u8 selected, u8 max_allowed, const char *(*text_cb)(u8 idx),
                           void (*return_page)(u8 *list));
 
+// ---- Main page configuration (main_config.cpp) ----
+
+// The translated name of an element type ("" for none).
+const char *GetElemName(int type);
+// An element's number within its kind (from 0), the index of the n-th element of a kind (-1
+// for none) and the number of elements of a kind; small and big boxes are one kind, and so are
+// the two trim bars.
+int elem_abs_to_rel(int idx);
+int elem_rel_to_abs(int type, int idx);
+int elem_get_count(int type);
+
 constexpr int MENU_ROWS = MAX_VISIBLE_ROWS;
 
 // A scratch label look for pages: the default font, left-aligned, ink.
