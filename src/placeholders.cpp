@@ -72,31 +72,9 @@ void PAGE_TelemconfigInit(int) {
     stand_in_page();
 }
 void PAGE_TelemconfigEvent() {}
-void PAGE_TrimInit(int) {
-    stand_in_page();
-}
-void PAGE_MainLayoutInit(int) {
-    stand_in_page();
-}
 void PAGE_TelemtestInit(int) {
     stand_in_page();
 }
 void PAGE_TelemtestEvent() {}
-void PAGE_ReorderInit(int) {
-    stand_in_page();
-}
-// Weak, so that the reorder page's own definition replaces it without a clash.
-__attribute__((weak)) void PAGE_ShowReorderList(u8 *, u8, u8, u8, const char *(*)(u8), void (*)(u8 *)) {
-    PAGE_PushByID(PAGEID_REORDER, 0);
-}
-void PAGE_TrimEditInit(int) {
-    stand_in_page();
-}
-void PAGE_ToggleEditInit(int) {
-    stand_in_page();
-}
-void PAGE_LayoutEditInit(int) {
-    stand_in_page();
-}
 void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages not built yet ----
