@@ -151,9 +151,26 @@ struct settimer_obj {
     guiLabel_t newvalue;
 };
 
+
+// The standard-mode pages: a channel list (one or two values per row), a few fixed rows, the
+// nine points of a curve and its graph.
+struct standard_obj {
+    guiLabel_t msg;
+    guiLabel_t head_label[2];
+    guiTextSelect_t head_value[2];
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value2[MAX_VISIBLE_ROWS];
+    guiLabel_t vallbl[9];
+    guiTextSelect_t val[9];
+    guiXYGraph_t graph;
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
+        struct standard_obj stdmix;
         struct timerpage_obj timerpage;
         struct settimer_obj settimer;
         struct modelload_obj modelload;
@@ -231,8 +248,38 @@ struct settimer_page {
     u16 op;        // 100 set, 101 add
 };
 
+
+// The state of a curve being edited.
+struct curve_edit {
+    struct Curve curve;     // working copy
+    struct Curve *curveptr; // the curve in the model
+    s8 pointnum;            // the point edited; -1 both sides of a two-sided curve at once
+    u8 reverse;             // the mixer's source is inverted
+};
+
+// The mixer pages' state: the mixers of one destination and the input cache of the previews.
+struct mixer_page {
+    buttonAction_t action;
+    guiObject_t *firstObj;
+    struct Mixer mixer[10];
+    struct Mixer *mixer_ptr[4];
+    struct Mixer *cur_mixer;
+    struct Limit *limit;
+    u8 max_scroll;
+    u8 channel;
+    u8 num_mixers;
+    u8 num_complex_mixers;
+    u8 link_curves;
+    u8 entries_per_page;
+    s32 raw[NUM_SOURCES + 1];
+    u8 list[NUM_CHANNELS];
+    enum TemplateType cur_template;
+    struct curve_edit edit;
+};
+
 struct pagemem {
     union {
+        struct mixer_page mixer_page;
         struct settimer_page settimer_page;
         struct model_page model_page;
         struct main_page main_page;
