@@ -10,7 +10,7 @@
 #include <cstring>
 
 struct standard_obj *const stdgui = &gui_objs.u.stdmix;
-struct mixer_page *const mp = &pagemem.u.mixer_page;
+struct mixer_page *const std_page = &pagemem.u.mixer_page;
 
 namespace {
 constexpr int VALUE_X = 63;
@@ -107,7 +107,8 @@ void STANDARD_Init(const struct page_defs *page_defs) {
     u8 header = Display.metrics.header_height;
     GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header, Display.metrics.line_space,
                          Model.num_channels, row_cb, getobj_cb, nullptr, nullptr);
-    GUI_Select1stSelectableObj();
+    guiObject_t *first = GUI_GetScrollableObj(&stdgui->scrollable, 0, 0);
+    if (first) GUI_SetSelected(first);
 }
 
 void STANDARD_DrawCurvePoints(guiLabel_t vallbl[], guiTextSelect_t val[], u8 selectable_bitmap,

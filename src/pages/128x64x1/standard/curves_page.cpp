@@ -40,7 +40,7 @@ int flymode_positions() {
 
 void select_current_mixer() {
     int idx = pit_mode == PITTHROMODE_HOLD ? num_flymodes : pit_mode;
-    mp->cur_mixer = idx >= 0 && idx < MAX_STD_MIXERS ? mp->mixer_ptr[idx] : nullptr;
+    std_page->cur_mixer = idx >= 0 && idx < MAX_STD_MIXERS ? std_page->mixer_ptr[idx] : nullptr;
 }
 
 void redraw_points_and_graph() {
@@ -67,8 +67,8 @@ void update_textsel_state() {
 
 // Every point not set by the user goes on the line between its set neighbours.
 void auto_generate_cb() {
-    if (!mp->cur_mixer) return;
-    s8 *points = mp->cur_mixer->curve.points;
+    if (!std_page->cur_mixer) return;
+    s8 *points = std_page->cur_mixer->curve.points;
     u8 bitmap = selectable_bitmaps[bitmap_index()];
     int start = 0;
     for (int i = 1; i < NUM_POINTS; i++) {
@@ -86,8 +86,8 @@ void auto_generate_cb() {
 
 const char *point_cb(guiObject_t *obj, int dir, void *data) {
     int i = (int)(intptr_t)data;
-    if (!mp->cur_mixer || i < 0 || i >= NUM_POINTS) return "";
-    s8 &point = mp->cur_mixer->curve.points[i];
+    if (!std_page->cur_mixer || i < 0 || i >= NUM_POINTS) return "";
+    s8 &point = std_page->cur_mixer->curve.points[i];
     if (GUI_IsTextSelectEnabled(obj)) {
         u8 changed = 0;
         point = (s8)GUI_TextSelectHelper(point, -100, 100, (s8)dir, 1, 5, &changed);
@@ -138,18 +138,18 @@ const char *mode_cb(guiObject_t *obj, int dir, void *data) {
 int set_hold_state(u8 state) {
     int n = 0;
     for (int i = 0; i < MAX_STD_MIXERS; i++)
-        if (mp->mixer_ptr[i]) mp->mixer[n++] = *mp->mixer_ptr[i];
+        if (std_page->mixer_ptr[i]) std_page->mixer[n++] = *std_page->mixer_ptr[i];
     int p = num_flymodes;
     if (n == 0 || p <= 0 || p >= MAX_STD_MIXERS) return 0;
     if (state) {
         int hold = STDMIX_FirstSwitch(mapped_std_channels.switches[SWITCHFUNC_HOLD]);
         if (STDMIX_NumSwitchPos((u8)hold) <= 0) return 0;
-        if (n == p) mp->mixer[p] = mp->mixer[0];
-        mp->mixer[p].sw = (u8)(hold | SRC_INVERT);
+        if (n == p) std_page->mixer[p] = std_page->mixer[0];
+        std_page->mixer[p].sw = (u8)(hold | SRC_INVERT);
         p++;
     }
-    if (!STDMIX_SetMixers(mp->mixer, p, nullptr)) return 0;
-    STDMIX_GetMixers(mp->mixer_ptr, mapped_std_channels.pitch, MAX_STD_MIXERS);
+    if (!STDMIX_SetMixers(std_page->mixer, p, nullptr)) return 0;
+    STDMIX_GetMixers(std_page->mixer_ptr, mapped_std_channels.pitch, MAX_STD_MIXERS);
     select_current_mixer();
     redraw_points_and_graph();
     return 1;
@@ -170,17 +170,17 @@ const char *hold_cb(guiObject_t *obj, int dir, void *data) {
 
 s32 graph_cb(s32 xval, void *data) {
     (void)data;
-    return mp->cur_mixer ? CURVE_Evaluate(xval, &mp->cur_mixer->curve) : 0;
+    return std_page->cur_mixer ? CURVE_Evaluate(xval, &std_page->cur_mixer->curve) : 0;
 }
 
 u8 cursor_cb(s16 *x, s16 *y, u8 pos, void *data) {
     (void)data;
-    if (pos != 0 || !mp->cur_mixer) return 0;
-    s32 xval = mp->raw[SRC_NUM(mp->cur_mixer->src)];
+    if (pos != 0 || !std_page->cur_mixer) return 0;
+    s32 xval = std_page->raw[SRC_NUM(std_page->cur_mixer->src)];
     if (xval > 10000) xval = 10000;
     if (xval < -10000) xval = -10000;
     *x = (s16)xval;
-    *y = (s16)STDMIX_EvalMixerCb(xval, mp->cur_mixer, 10000, -10000);
+    *y = (s16)STDMIX_EvalMixerCb(xval, std_page->cur_mixer, 10000, -10000);
     return 1;
 }
 
@@ -193,17 +193,17 @@ bool is_hold_mixer(const struct Mixer *m) {
 void show_page(CurvesMode mode) {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
-    memset(mp, 0, sizeof *mp);
+    memset(std_page, 0, sizeof *std_page);
     curve_mode = mode;
     num_flymodes = flymode_positions();
     int count;
     if (mode == CURVESMODE_THROTTLE) {
-        count = STDMIX_GetMixers(mp->mixer_ptr, mapped_std_channels.throttle, MAX_STD_MIXERS);
+        count = STDMIX_GetMixers(std_page->mixer_ptr, mapped_std_channels.throttle, MAX_STD_MIXERS);
         pit_hold_state = 0;
     } else {
-        count = STDMIX_GetMixers(mp->mixer_ptr, mapped_std_channels.pitch, MAX_STD_MIXERS);
+        count = STDMIX_GetMixers(std_page->mixer_ptr, mapped_std_channels.pitch, MAX_STD_MIXERS);
         pit_hold_state =
-            mp->mixer_ptr[3] ? is_hold_mixer(mp->mixer_ptr[3]) : is_hold_mixer(mp->mixer_ptr[2]);
+            std_page->mixer_ptr[3] ? is_hold_mixer(std_page->mixer_ptr[3]) : is_hold_mixer(std_page->mixer_ptr[2]);
     }
     if (num_flymodes <= 0 || count != num_flymodes + pit_hold_state) {
         STDMIX_ShowInvalid();
@@ -244,5 +244,5 @@ void PAGE_PitCurvesInit(int page) {
 
 void PAGE_CurvesEvent() {
     if (!(stdgui->graph.header.flags & GUIFLAG_IN_LIST)) return;
-    if (MIXER_GetCachedInputs(mp->raw, 100)) GUI_Redraw(&stdgui->graph);
+    if (MIXER_GetCachedInputs(std_page->raw, 100)) GUI_Redraw(&stdgui->graph);
 }

@@ -31,7 +31,7 @@ u8 dest_of(DREXPType type) {
 }
 
 struct Mixer *shown_mixer() {
-    return current_pit_mode < MAX_STD_MIXERS ? mp->mixer_ptr[current_pit_mode] : nullptr;
+    return current_pit_mode < MAX_STD_MIXERS ? std_page->mixer_ptr[current_pit_mode] : nullptr;
 }
 
 // The graph follows the row whose value changed or whose selector took the focus.
@@ -57,7 +57,7 @@ const char *axis_cb(guiObject_t *obj, int dir, void *data) {
 
 const char *rate_cb(guiObject_t *obj, int dir, void *data) {
     int row = (int)(intptr_t)data;
-    struct Mixer *m = row < MAX_STD_MIXERS ? mp->mixer_ptr[row] : nullptr;
+    struct Mixer *m = row < MAX_STD_MIXERS ? std_page->mixer_ptr[row] : nullptr;
     if (!m) return "";
     u8 changed = 0;
     m->scalar = (s8)GUI_TextSelectHelper(m->scalar, 0, MAX_SCALAR, (s8)dir, 1, 5, &changed);
@@ -68,7 +68,7 @@ const char *rate_cb(guiObject_t *obj, int dir, void *data) {
 
 const char *expo_cb(guiObject_t *obj, int dir, void *data) {
     int row = (int)(intptr_t)data;
-    struct Mixer *m = row < MAX_STD_MIXERS ? mp->mixer_ptr[row] : nullptr;
+    struct Mixer *m = row < MAX_STD_MIXERS ? std_page->mixer_ptr[row] : nullptr;
     if (!m) return "";
     u8 changed = 0;
     s8 *points = m->curve.points;
@@ -117,7 +117,7 @@ u8 cursor_cb(s16 *x, s16 *y, u8 pos, void *data) {
     (void)data;
     struct Mixer *m = shown_mixer();
     if (pos != 0 || !m) return 0;
-    s32 xval = mp->raw[SRC_NUM(m->src)];
+    s32 xval = std_page->raw[SRC_NUM(m->src)];
     if (xval > 10000) xval = 10000;
     if (xval < -10000) xval = -10000;
     *x = (s16)xval;
@@ -131,8 +131,8 @@ void PAGE_DrExpInit(int page) {
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     PAGE_ShowHeader("");
-    memset(mp, 0, sizeof *mp);
-    num_rows = STDMIX_GetMixers(mp->mixer_ptr, dest_of(drexp_type), MAX_STD_MIXERS);
+    memset(std_page, 0, sizeof *std_page);
+    num_rows = STDMIX_GetMixers(std_page->mixer_ptr, dest_of(drexp_type), MAX_STD_MIXERS);
     int expected = STDMIX_NumSwitchPos(mapped_std_channels.switches[(int)SWITCHFUNC_DREXP_AIL + (int)drexp_type]);
     if (expected <= 0 || num_rows != expected) {
         STDMIX_ShowInvalid();
@@ -153,5 +153,5 @@ void PAGE_DrExpInit(int page) {
 
 void PAGE_DrExpCurvesEvent() {
     if (!(stdgui->graph.header.flags & GUIFLAG_IN_LIST)) return;
-    if (MIXER_GetCachedInputs(mp->raw, 100)) GUI_Redraw(&stdgui->graph);
+    if (MIXER_GetCachedInputs(std_page->raw, 100)) GUI_Redraw(&stdgui->graph);
 }

@@ -21,7 +21,7 @@ u8 gain_of(const struct Mixer *m) {
 
 void load_outputs() {
     for (int i = 0; i < MAX_GYRO; i++)
-        output[i] = i < num_positions && mp->mixer_ptr[i] ? gain_of(mp->mixer_ptr[i]) : 0;
+        output[i] = i < num_positions && std_page->mixer_ptr[i] ? gain_of(std_page->mixer_ptr[i]) : 0;
 }
 
 const char *text_cb(guiObject_t *obj, const void *data) {
@@ -41,21 +41,21 @@ void move_to(GyroOutputChannel to) {
     GyroOutputChannel from = to == GYROOUTPUT_GEAR ? GYROOUTPUT_AUX2 : GYROOUTPUT_GEAR;
     int n = 0;
     for (int i = 0; i < MAX_GYRO; i++) {
-        if (!mp->mixer_ptr[i]) continue;
-        mp->mixer[n] = *mp->mixer_ptr[i];
-        mp->mixer[n].dest = to;
+        if (!std_page->mixer_ptr[i]) continue;
+        std_page->mixer[n] = *std_page->mixer_ptr[i];
+        std_page->mixer[n].dest = to;
         n++;
     }
     u8 templates[NUM_CHANNELS];
     memcpy(templates, Model.templates, sizeof templates);
     Model.templates[to] = MIXERTEMPLATE_EXPO_DR;
     Model.templates[from] = MIXERTEMPLATE_NONE;
-    if (!STDMIX_SetMixers(mp->mixer, n, templates)) {
-        STDMIX_GetMixers(mp->mixer_ptr, (u8)gyro_output, MAX_GYRO);
+    if (!STDMIX_SetMixers(std_page->mixer, n, templates)) {
+        STDMIX_GetMixers(std_page->mixer_ptr, (u8)gyro_output, MAX_GYRO);
         return;
     }
     gyro_output = to;
-    STDMIX_GetMixers(mp->mixer_ptr, (u8)gyro_output, MAX_GYRO);
+    STDMIX_GetMixers(std_page->mixer_ptr, (u8)gyro_output, MAX_GYRO);
     load_outputs();
     for (int i = 0; i < num_positions; i++)
         GUI_Redraw(&stdgui->value[i]);
@@ -79,7 +79,7 @@ const char *gain_cb(guiObject_t *obj, int dir, void *data) {
     int i = (int)(intptr_t)data;
     u8 changed = 0;
     output[i] = (u8)GUI_TextSelectHelper(output[i], 0, 100, (s8)dir, 1, 2, &changed);
-    if (changed && mp->mixer_ptr[i]) mp->mixer_ptr[i]->scalar = (s8)(2 * output[i] - 100);
+    if (changed && std_page->mixer_ptr[i]) std_page->mixer_ptr[i]->scalar = (s8)(2 * output[i] - 100);
     tfp_snprintf(tempstring, sizeof tempstring, "%d%%", output[i]);
     return tempstring;
 }
@@ -89,16 +89,16 @@ void PAGE_GyroSenseInit(int page) {
     (void)page;
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
-    memset(mp, 0, sizeof *mp);
+    memset(std_page, 0, sizeof *std_page);
     num_positions = STDMIX_NumSwitchPos(mapped_std_channels.switches[SWITCHFUNC_GYROSENSE]);
-    int found = STDMIX_GetMixers(mp->mixer_ptr, mapped_std_channels.aux2, MAX_GYRO);
-    if (!found) found = STDMIX_GetMixers(mp->mixer_ptr, mapped_std_channels.gear, MAX_GYRO);
+    int found = STDMIX_GetMixers(std_page->mixer_ptr, mapped_std_channels.aux2, MAX_GYRO);
+    if (!found) found = STDMIX_GetMixers(std_page->mixer_ptr, mapped_std_channels.gear, MAX_GYRO);
     // A switch without positions fits no mixers, not even none.
     if (num_positions <= 0 || num_positions > MAX_GYRO || found != num_positions) {
         STDMIX_ShowInvalid();
         return;
     }
-    gyro_output = (GyroOutputChannel)mp->mixer_ptr[0]->dest;
+    gyro_output = (GyroOutputChannel)std_page->mixer_ptr[0]->dest;
     load_outputs();
 
     PAGE_ShowHeader(_tr("Gyro sense"));

@@ -25,7 +25,7 @@ struct page_defs {
 
 // The widgets and the state of the standard pages.
 extern struct standard_obj *const stdgui;
-extern struct mixer_page *const mp;
+extern struct mixer_page *const std_page;
 
 const char *STDMIX_channelname_cb(guiObject_t *obj, const void *data);
 int STDMIX_GetMixers(struct Mixer **mixers, u8 dest_channel, int count);

@@ -93,5 +93,6 @@ void PAGE_SwitchAssignInit(int page) {
     u8 header = Display.metrics.header_height;
     GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header, Display.metrics.line_space,
                          SWITCHFUNC_LAST, row_cb, getobj_cb, nullptr, nullptr);
-    GUI_Select1stSelectableObj();
+    guiObject_t *first = GUI_GetScrollableObj(&stdgui->scrollable, 0, 0);
+    if (first) GUI_SetSelected(first);
 }
