@@ -2,6 +2,7 @@
 // page's screen, what each edit does to the model and to the channels, and the faults of a
 // model that does not fit the standard layout.
 #include "config/model.h"
+#include "curves.h"
 #include "golden.h"
 #include "gui/pagemem.h"
 #include "inputs.h"
@@ -53,9 +54,13 @@ class StdPages : public PagesTest {
         }
         FAIL() << "never got the focus";
     }
-    void step(int dir, int times = 1) {
+    // Short taps, or long presses (one long step each) with `long_steps`.
+    void step(int dir, int times = 1, int long_steps = 0) {
         for (int i = 0; i < times; i++) {
-            tap(dir > 0 ? BTN_RIGHT : BTN_LEFT);
+            if (long_steps)
+                long_press(dir > 0 ? BTN_RIGHT : BTN_LEFT);
+            else
+                tap(dir > 0 ? BTN_RIGHT : BTN_LEFT);
             pass();
         }
     }
@@ -333,3 +338,357 @@ TEST_F(StdPages, SwashOfOneServoHasNoMixes) {
     EXPECT_EQ(Model.swashmix[1], 60);
 }
 } // namespace
+
+// ---- Switch assignment ----
+
+namespace {
+class StdSwitchPage : public StdPages {
+  protected:
+    void SetUp() override {
+        StdPages::SetUp();
+        open(PAGEID_SWITCHASSIGN);
+    }
+    guiTextSelect_t *row(int f) { return &g->value[f]; }
+};
+} // namespace
+
+TEST_F(StdSwitchPage, OffersOnlyTheSwitches) {
+    EXPECT_EQ(value_of(row(SWITCHFUNC_FLYMODE)), "FMODE");
+    step(+1, 3);
+    EXPECT_EQ(value_of(row(SWITCHFUNC_FLYMODE)), "FMODE") << "past the last switch is no channel";
+    step(-1, 10);
+    EXPECT_EQ(value_of(row(SWITCHFUNC_FLYMODE)), "RUD DR");
+    step(+1);
+    EXPECT_EQ(value_of(row(SWITCHFUNC_FLYMODE)), "ELE DR");
+    // Nothing applies before ENTER.
+    EXPECT_EQ(mixers_of(THR).size(), 3u);
+}
+
+TEST_F(StdSwitchPage, EnterRebuildsTheMixersForTheNewSwitches) {
+    const std::vector<struct Mixer> pitch_before = mixers_of(PITCH);
+    step(-1, 2); // FMODE -> MIX -> GEAR, two positions
+    EXPECT_EQ(value_of(row(SWITCHFUNC_FLYMODE)), "GEAR");
+    focus(row(SWITCHFUNC_HOLD));
+    step(+1); // GEAR -> MIX
+    EXPECT_EQ(value_of(row(SWITCHFUNC_HOLD)), "MIX");
+    enter();
+    EXPECT_EQ(mapped_std_channels.switches[SWITCHFUNC_FLYMODE], INP_GEAR0);
+    EXPECT_EQ(Model.limits[THR].safetysw, SRC_INVERT | INP_MIX0);
+    std::vector<struct Mixer> thr = mixers_of(THR), pitch = mixers_of(PITCH);
+    ASSERT_EQ(thr.size(), 2u);
+    EXPECT_EQ(thr[1].sw, INP_GEAR1);
+    ASSERT_EQ(pitch.size(), 3u) << "two flight modes and the hold";
+    EXPECT_EQ(pitch[1].sw, INP_GEAR1);
+    EXPECT_EQ(pitch[2].sw, SRC_INVERT | INP_MIX0);
+    EXPECT_EQ(memcmp(pitch[2].curve.points, pitch_before[3].curve.points, 9), 0) << "the hold curve is kept";
+    // Gear now picks the flight mode: Idle Up 1 of the throttle at the bottom.
+    gui.gear = 1;
+    EXPECT_EQ(channel(THR), 2000);
+
+    // The curve pages show the two flight modes.
+    PAGE_ChangeByID(PAGEID_THROCURVES, 0);
+    pass();
+    step(+1, 2);
+    EXPECT_EQ(value_of(&g->head_value[0]), "Idle Up 1");
+    PAGE_ChangeByID(PAGEID_PITCURVES, 0);
+    pass();
+    step(+1);
+    EXPECT_EQ(value_of(&g->head_value[0]), "Thr hold");
+    step(-1);
+    EXPECT_EQ(value_of(&g->head_value[0]), "Idle Up 1");
+}
+
+// ---- Curves ----
+
+namespace {
+class StdCurvePage : public StdPages {
+  protected:
+    // The pitch page in `mode` (0 Normal ... 3 Thr hold).
+    void open_curves(int page, int mode) {
+        open(page);
+        step(+1, mode);
+    }
+    guiTextSelect_t *point(int i) { return &g->val[i]; }
+    // Presses a point's selector through the buttons.
+    void press(int i) {
+        focus(point(i));
+        enter();
+    }
+    std::vector<int> points() const {
+        const struct Mixer *m = std_page->cur_mixer;
+        return m ? std::vector<int>(m->curve.points, m->curve.points + 9) : std::vector<int>{};
+    }
+    static s32 virt(int n) {
+        MIXER_CalcChannels();
+        return MIXER_GetInputs()[SRC_VIRT_BASE + n - 1];
+    }
+};
+
+struct LineCase {
+    const char *name;
+    int low, high, mid; // mid < -100: point M is not set by the user
+    std::vector<int> expected;
+};
+void PrintTo(const LineCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class StdCurveLines : public StdCurvePage, public ::testing::WithParamInterface<LineCase> {};
+} // namespace
+
+TEST_P(StdCurveLines, ComputedPointsLieBetweenTheSetOnes) {
+    const LineCase &c = GetParam();
+    open_curves(PAGEID_PITCURVES, PITTHROMODE_IDLE1);
+    ASSERT_NE(std_page->cur_mixer, nullptr);
+    s8 *p = std_page->cur_mixer->curve.points;
+    if (c.mid >= -100) {
+        press(4);
+        p[4] = (s8)c.mid;
+    }
+    // The low end one off, then stepped onto it: the change recomputes the line.
+    int dir = c.low < 100 ? -1 : +1;
+    p[0] = (s8)(c.low - dir);
+    p[8] = (s8)c.high;
+    focus(point(0));
+    step(dir);
+    EXPECT_EQ(points(), c.expected);
+    // The pitch follows: the stick in the middle gives point M.
+    gui.fmod = 1;
+    gui.throttle = 5;
+    EXPECT_EQ(virt(3), c.expected[4] * 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StdCurveLines,
+    ::testing::Values(LineCase{"FullRange", -100, 100, -101, {-100, -75, -50, -25, 0, 25, 50, 75, 100}},
+                      LineCase{"MiddleSet", 0, 100, 50, {0, 12, 25, 37, 50, 62, 75, 87, 100}},
+                      LineCase{"Falling", 100, 0, -101, {100, 88, 75, 63, 50, 38, 25, 13, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StdCurvePage, PressingAPointSetsOrFreesIt) {
+    open_curves(PAGEID_THROCURVES, PITTHROMODE_NORMAL);
+    EXPECT_FALSE(GUI_IsTextSelectEnabled((guiObject_t *)point(1))) << "computed points are not stepped";
+    press(1);
+    EXPECT_TRUE(GUI_IsTextSelectEnabled((guiObject_t *)point(1)));
+    EXPECT_EQ(points()[1], -70) << "the value stays until edited";
+    step(+1, 2);
+    EXPECT_EQ(points(), (std::vector<int>{-100, -68, -44, -20, 4, 28, 52, 76, 100}));
+    gui.throttle = 5;
+    EXPECT_EQ(channel(THR), 400);
+    enter();
+    EXPECT_FALSE(GUI_IsTextSelectEnabled((guiObject_t *)point(1)));
+    EXPECT_EQ(points(), (std::vector<int>{-100, -75, -50, -25, 0, 25, 50, 75, 100}));
+    enter();
+    EXPECT_EQ(points()[1], -75);
+    EXPECT_TRUE(GUI_IsTextSelectEnabled((guiObject_t *)point(1)));
+}
+
+TEST_F(StdCurvePage, HoldOnAddsTheHoldCurveOffRemovesIt) {
+    open_curves(PAGEID_PITCURVES, PITTHROMODE_HOLD);
+    EXPECT_EQ(value_of(&g->head_value[0]), "Thr hold");
+    focus(&g->head_value[1]);
+    EXPECT_EQ(value_of(&g->head_value[1]), "On");
+    step(-1);
+    EXPECT_EQ(value_of(&g->head_value[1]), "Off");
+    EXPECT_EQ(mixers_of(PITCH).size(), 3u);
+    EXPECT_TRUE(g->graph.header.flags & GUIFLAG_HIDDEN);
+    EXPECT_TRUE(g->val[0].header.flags & GUIFLAG_HIDDEN);
+    step(+1);
+    std::vector<struct Mixer> pitch = mixers_of(PITCH);
+    ASSERT_EQ(pitch.size(), 4u);
+    EXPECT_EQ(pitch[3].sw, SRC_INVERT | INP_GEAR0);
+    EXPECT_EQ(memcmp(pitch[3].curve.points, pitch[0].curve.points, 9), 0) << "starts as the Normal curve";
+    EXPECT_FALSE(g->graph.header.flags & GUIFLAG_HIDDEN);
+    // Held: the pitch follows the hold curve, now the Normal one (-30 at the bottom).
+    gui.gear = 1;
+    EXPECT_EQ(virt(3), -3000);
+}
+
+TEST_F(StdCurvePage, HoldNeedsAHoldSwitch) {
+    open_curves(PAGEID_PITCURVES, PITTHROMODE_HOLD);
+    focus(&g->head_value[1]);
+    step(-1);
+    u8 saved = mapped_std_channels.switches[SWITCHFUNC_HOLD];
+    mapped_std_channels.switches[SWITCHFUNC_HOLD] = 0;
+    step(+1);
+    EXPECT_EQ(value_of(&g->head_value[1]), "Off");
+    EXPECT_EQ(mixers_of(PITCH).size(), 3u);
+    mapped_std_channels.switches[SWITCHFUNC_HOLD] = saved;
+}
+
+TEST_F(StdCurvePage, ThrottlePageShowsItsLastModeForAKeptHold) {
+    open_curves(PAGEID_PITCURVES, PITTHROMODE_HOLD);
+    PAGE_ChangeByID(PAGEID_THROCURVES, 0);
+    pass();
+    EXPECT_EQ(value_of(&g->head_value[0]), "Idle Up 2");
+    EXPECT_EQ(std_page->cur_mixer, std_page->mixer_ptr[2]);
+    step(+1);
+    EXPECT_EQ(value_of(&g->head_value[0]), "Idle Up 2") << "no hold curve on the throttle";
+    focus(point(8));
+    step(-1);
+    EXPECT_EQ(mixers_of(THR)[2].curve.points[8], 99);
+    EXPECT_EQ(mixers_of(THR)[2].curve.points[7], 94) << "the computed point before it follows";
+}
+
+TEST_F(StdCurvePage, GraphCursorFollowsTheStick) {
+    open_curves(PAGEID_THROCURVES, PITTHROMODE_NORMAL);
+    s16 x = 1, y = 1;
+    gui.throttle = 10;
+    MIXER_CalcChannels();
+    g->graph.header.flags &= ~GUIFLAG_DIRTY;
+    pass();
+    ASSERT_TRUE(g->graph.point_cb(&x, &y, 0, nullptr));
+    EXPECT_EQ(x, 10000);
+    EXPECT_EQ(y, 10000);
+    EXPECT_FALSE(g->graph.point_cb(&x, &y, 1, nullptr)) << "one cursor";
+}
+
+// ---- Dual rate and expo ----
+
+namespace {
+class StdRatePage : public StdPages {
+  protected:
+    static s32 virt1() {
+        MIXER_CalcChannels();
+        return MIXER_GetInputs()[SRC_VIRT_BASE];
+    }
+    s32 graph_at(s32 x) { return g->graph.CallBack(x, nullptr); }
+};
+} // namespace
+
+TEST_F(StdRatePage, RateAndExpoOfTheAileron) {
+    open(PAGEID_DREXP);
+    EXPECT_EQ(value_of(&g->head_value[0]), "AIL");
+    focus(&g->value[0]);
+    EXPECT_EQ(value_of(&g->value[0]), "70%");
+    step(-1, 20);
+    EXPECT_EQ(value_of(&g->value[0]), "50%");
+    focus(&g->value2[0]);
+    step(+1, 5);
+    EXPECT_EQ(value_of(&g->value2[0]), "25%");
+    struct Mixer m = mixers_of(12)[0];
+    EXPECT_EQ(m.scalar, 50);
+    EXPECT_EQ(m.curve.points[1], 25);
+    gui.aileron = 10;
+    EXPECT_EQ(virt1(), 5000);
+    gui.aileron = 7;
+    s32 half = virt1();
+    EXPECT_EQ(half, CURVE_Evaluate(MIXER_GetInputs()[INP_AILERON], &m.curve) / 2);
+    EXPECT_LT(half, MIXER_GetInputs()[INP_AILERON] / 2) << "the expo softens the middle";
+    EXPECT_EQ(graph_at(10000), 5000);
+}
+
+TEST_F(StdRatePage, RateEndsAt125AndZeroExpoIsLinear) {
+    open(PAGEID_DREXP);
+    focus(&g->value[0]);
+    step(+1, 12, 1);
+    EXPECT_EQ(value_of(&g->value[0]), "125%");
+    focus(&g->value2[0]);
+    step(-1, 20);
+    EXPECT_EQ(value_of(&g->value2[0]), "LIN");
+}
+
+TEST_F(StdRatePage, GraphShowsTheRowEditedOrFocusedAndKeepsATwoSidedExpo) {
+    struct Mixer *row1 = nullptr;
+    int n = 0;
+    for (struct Mixer &m : Model.mixers)
+        if (SRC_NUM(m.src) && m.dest == 12 && n++ == 1) row1 = &m;
+    ASSERT_NE(row1, nullptr);
+    row1->curve.points[0] = 10;
+    row1->curve.points[1] = 40;
+    open(PAGEID_DREXP);
+    EXPECT_EQ(graph_at(10000), 7000) << "row 0 at 70 %";
+    focus(&g->value2[1]);
+    EXPECT_EQ(graph_at(10000), 8500) << "row 1 at 85 %";
+    EXPECT_EQ(row1->curve.points[1], 40) << "looking keeps the two-sided expo";
+    step(+1);
+    EXPECT_EQ(row1->curve.points[0], 11);
+    EXPECT_EQ(row1->curve.points[1], 11);
+}
+
+TEST_F(StdRatePage, AKeptRowBeyondAnAxisWithFewerRates) {
+    open(PAGEID_DREXP);
+    step(+1); // elevator
+    EXPECT_EQ(value_of(&g->head_value[0]), "ELE");
+    focus(&g->value[2]);
+    EXPECT_EQ(graph_at(10000), 10000) << "row 2 at 100 %";
+    // The elevator's dual rate on a two-position switch: two rows left.
+    PAGE_ChangeByID(PAGEID_SWITCHASSIGN, 0);
+    pass();
+    focus(&g->value[SWITCHFUNC_DREXP_ELE]);
+    step(-1, 4);
+    EXPECT_EQ(value_of(&g->value[SWITCHFUNC_DREXP_ELE]), "ELE DR");
+    enter();
+    ASSERT_EQ(mixers_of(13).size(), 2u);
+    PAGE_ChangeByID(PAGEID_DREXP, 0);
+    pass();
+    EXPECT_EQ(value_of(&g->head_value[0]), "ELE");
+    EXPECT_EQ(graph_at(10000), 7000) << "back on row 0";
+}
+
+// ---- Models that do not fit ----
+
+struct InvalidCase {
+    const char *name;
+    int page;
+    void (*spoil)();
+};
+void PrintTo(const InvalidCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+namespace {
+// Drops the last used mixer of a destination.
+void drop_last(int dest) {
+    for (int i = NUM_MIXERS - 1; i >= 0; i--)
+        if (SRC_NUM(Model.mixers[i].src) && Model.mixers[i].dest == dest) {
+            Model.mixers[i].src = 0;
+            return;
+        }
+}
+
+class StdInvalid : public StdPages, public ::testing::WithParamInterface<InvalidCase> {};
+} // namespace
+
+TEST_P(StdInvalid, ShowsOnlyTheMessage) {
+    GetParam().spoil();
+    open(GetParam().page);
+    EXPECT_EQ(text(&g->msg), "Invalid model ini!");
+    EXPECT_TRUE(g->msg.header.flags & GUIFLAG_IN_LIST);
+    for (guiObject_t *obj = objHEAD; obj; obj = obj->next)
+        EXPECT_NE(obj->Type, TextSelect) << "nothing to edit";
+    EXPECT_EQ(GUI_GetSelected(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StdInvalid,
+    ::testing::Values(
+        InvalidCase{"GyroOnATwoPositionSwitch", PAGEID_GYROSENSE,
+                    [] { mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_GEAR0; }},
+        InvalidCase{"GyroWithoutSwitchOrMixers", PAGEID_GYROSENSE,
+                    [] {
+                        mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_THROTTLE;
+                        for (int i = 0; i < 3; i++)
+                            drop_last(GYRO);
+                    }},
+        InvalidCase{"PitchMissingAFlightMode", PAGEID_PITCURVES,
+                    [] {
+                        drop_last(PITCH);
+                        drop_last(PITCH);
+                    }},
+        InvalidCase{"ThrottleOnNoSwitch", PAGEID_THROCURVES,
+                    [] { mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE; }},
+        InvalidCase{"PitchWithOneMixer", PAGEID_PITCURVES,
+                    [] {
+                        for (int i = 0; i < 3; i++)
+                            drop_last(PITCH);
+                        mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE;
+                    }},
+        InvalidCase{"AileronMissingARate", PAGEID_DREXP, [] { drop_last(12); }},
+        InvalidCase{"AileronOnNoSwitch", PAGEID_DREXP,
+                    [] {
+                        for (int i = 0; i < 3; i++)
+                            drop_last(12);
+                        mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = 0;
+                    }}),
+    [](const auto &info) { return std::string(info.param.name); });

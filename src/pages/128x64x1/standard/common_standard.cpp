@@ -151,3 +151,8 @@ int STDMIX_SetMixers(struct Mixer *mixers, int count, const u8 *templates) {
     PAGE_ShowWarning(nullptr, _tr("Not enough free mixers!"));
     return 0;
 }
+
+void STANDARD_ResetPages() {
+    CURVES_ResetPage();
+    DREXP_ResetPage();
+}

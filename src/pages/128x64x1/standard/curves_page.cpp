@@ -232,6 +232,13 @@ void show_page(CurvesMode mode) {
 }
 } // namespace
 
+void CURVES_ResetPage() {
+    curve_mode = CURVESMODE_PITCH;
+    pit_mode = PITTHROMODE_NORMAL;
+    pit_hold_state = 0;
+    memset(selectable_bitmaps, 0, sizeof selectable_bitmaps);
+}
+
 void PAGE_ThroCurvesInit(int page) {
     (void)page;
     show_page(CURVESMODE_THROTTLE);

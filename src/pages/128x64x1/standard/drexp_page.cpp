@@ -126,6 +126,11 @@ u8 cursor_cb(s16 *x, s16 *y, u8 pos, void *data) {
 }
 } // namespace
 
+void DREXP_ResetPage() {
+    drexp_type = DREXP_AIL;
+    current_pit_mode = 0;
+}
+
 void PAGE_DrExpInit(int page) {
     (void)page;
     PAGE_SetModal(0);

@@ -36,6 +36,12 @@ void STANDARD_DrawCurvePoints(guiLabel_t vallbl[], guiTextSelect_t val[], u8 sel
                               void (*press_cb)(guiObject_t *obj, void *data),
                               const char *(*set_pointval_cb)(guiObject_t *obj, int dir, void *data));
 
+// What the curve and rate pages keep between visits, as at start-up: Normal mode, no point
+// set by the user, the aileron and its first row.
+void STANDARD_ResetPages();
+void CURVES_ResetPage();
+void DREXP_ResetPage();
+
 // ---- Helpers of these pages ----
 constexpr u16 STD_PAGE_WIDTH = 128;
 // The number of positions of a switch assignment; the inversion bit names the same switch,
