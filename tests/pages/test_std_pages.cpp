@@ -12,6 +12,8 @@
 #include "pages_fixture.h"
 #include "protocol/protocol.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ class StdPages : public PagesTest {
         Transmitter.mode = MODE_1;
         gui.throttle = 0;
         gui.fmod = gui.gear = gui.mix = gui.ail_dr = gui.ele_dr = gui.rud_dr = 0;
+        MIXER_CalcChannels();
     }
     void open(int page) {
         start();
@@ -692,3 +695,76 @@ INSTANTIATE_TEST_SUITE_P(
                         mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = 0;
                     }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The headless emulator: menus, quick page, power-off, the file read back ----
+
+namespace {
+// Channel values printed by the script, one list per "print channels".
+std::vector<std::vector<long>> printed_channels(const std::string &output) {
+    std::vector<std::vector<long>> out;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("channels:", 0) != 0) continue;
+        std::istringstream values(line.substr(9));
+        std::vector<long> v;
+        for (long x; values >> x;)
+            v.push_back(x);
+        out.push_back(v);
+    }
+    return out;
+}
+} // namespace
+
+TEST(StdPagesSim, EditsOfTheShippedHeliAreSavedAtPowerOff) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    const std::string fs = dir + "/filesystem/varo10/";
+    std::istringstream tx(read_file(fs + "tx.ini"));
+    std::ostringstream edited;
+    for (std::string line; std::getline(tx, line);) {
+        if (line.rfind("current_model=", 0) == 0) line = "current_model=" + std::to_string(SHIPPED_HELI);
+        if (line.rfind("mode=", 0) == 0) line = "mode=1";
+        edited << line << "\n";
+    }
+    std::ofstream(fs + "tx.ini") << edited.str();
+    // Main menu, model menu, its second entry (Reverse): Ch1 reversed. Then the model's second
+    // quick page (Pitch curves): the low point of the Normal curve raised by 5.
+    SimRun run = run_sim(dir, "wait 4500\nprint channels\n"
+                              "tap Return\nwait 200\ntap Return\nwait 200\ntap Down\nwait 200\n"
+                              "tap Return\nwait 300\nlcd reverse.txt\n"
+                              "tap Right\nwait 200\nprint channels\n"
+                              "press Escape\nwait 700\nrelease Escape\nwait 300\n"
+                              "press Up\nwait 700\nrelease Up\nwait 300\n"
+                              "press Up\nwait 700\nrelease Up\nwait 300\nlcd pitch.txt\n"
+                              "tap Down\nwait 200\n"
+                              "tap Right\nwait 200\ntap Right\nwait 200\ntap Right\nwait 200\n"
+                              "tap Right\nwait 200\ntap Right\nwait 200\nprint channels\npower\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(MatchesGolden("stdpage_reverse", read_file(fs + "reverse.txt")));
+    EXPECT_TRUE(MatchesGolden("stdpage_pitcurves", read_file(fs + "pitch.txt")));
+    std::vector<std::vector<long>> ch = printed_channels(run.output);
+    ASSERT_EQ(ch.size(), 3u) << run.output;
+    EXPECT_EQ(ch[0][0], -10000) << "throttle at the bottom";
+    EXPECT_EQ(ch[1][0], 10000) << "reversed";
+    EXPECT_NE(ch[2][5], ch[1][5]) << "the pitch servo follows the pitch curve";
+
+    // The saved file, read back.
+    std::string model = read_file(fs + "models/model2.ini");
+    EXPECT_NE(model.find("[channel1]\nreverse=1\n"), std::string::npos) << model;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(fs.c_str()), 0);
+    memset(&Model, 0, sizeof Model);
+    int read = CONFIG_ReadModel(SHIPPED_HELI);
+    struct Mixer pitch[4];
+    int n = MIXER_GetMixers(PITCH, pitch, 4);
+    u8 reversed = Model.limits[0].flags & CH_REVERSE;
+    memset(&Model, 0, sizeof Model);
+    ASSERT_EQ(chdir(cwd), 0);
+    (void)!system(("rm -rf '" + dir + "'").c_str());
+    EXPECT_EQ(read, 1);
+    EXPECT_TRUE(reversed);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(std::vector<int>(pitch[0].curve.points, pitch[0].curve.points + 9),
+              (std::vector<int>{-25, -10, 6, 21, 37, 53, 68, 84, 100}));
+}
