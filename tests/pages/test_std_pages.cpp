@@ -740,8 +740,8 @@ TEST(StdPagesSim, EditsOfTheShippedHeliAreSavedAtPowerOff) {
                               "tap Right\nwait 200\ntap Right\nwait 200\ntap Right\nwait 200\n"
                               "tap Right\nwait 200\ntap Right\nwait 200\nprint channels\npower\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_TRUE(MatchesGolden("stdpage_reverse", read_file(fs + "reverse.txt")));
-    EXPECT_TRUE(MatchesGolden("stdpage_pitcurves", read_file(fs + "pitch.txt")));
+    EXPECT_TRUE(MatchesGolden("stdpage_reverse", read_file(dir + "/reverse.txt")));
+    EXPECT_TRUE(MatchesGolden("stdpage_pitcurves", read_file(dir + "/pitch.txt")));
     std::vector<std::vector<long>> ch = printed_channels(run.output);
     ASSERT_EQ(ch.size(), 3u) << run.output;
     EXPECT_EQ(ch[0][0], -10000) << "throttle at the bottom";

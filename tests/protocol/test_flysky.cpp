@@ -67,8 +67,12 @@ std::vector<A7Access> a7_accesses(const std::vector<BusFrame> &frames) {
 
 std::string print(const std::vector<A7Access> &v) {
     std::string s;
-    for (const A7Access &a : v)
-        s += std::string(1, a.kind) + " " + hex({a.reg}) + (a.data.empty() ? "" : " " + hex(a.data)) + "\n";
+    for (const A7Access &a : v) {
+        s.append(1, a.kind).append(" ").append(hex({a.reg}));
+        if (!a.data.empty())
+            s.append(" ").append(hex(a.data));
+        s.append("\n");
+    }
     return s;
 }
 
