@@ -33,41 +33,6 @@ void stand_in_page() {
     PAGE_ShowHeader(PAGE_GetName(PAGE_GetID()));
 }
 } // namespace
-void PAGE_ReverseInit(int) {
-    stand_in_page();
-}
-void PAGE_DrExpInit(int) {
-    stand_in_page();
-}
-void PAGE_DrExpCurvesEvent() {}
-void PAGE_SubtrimInit(int) {
-    stand_in_page();
-}
-void PAGE_TravelAdjInit(int) {
-    stand_in_page();
-}
-void PAGE_ThroCurvesInit(int) {
-    stand_in_page();
-}
-void PAGE_PitCurvesInit(int) {
-    stand_in_page();
-}
-void PAGE_CurvesEvent() {}
-void PAGE_ThroHoldInit(int) {
-    stand_in_page();
-}
-void PAGE_GyroSenseInit(int) {
-    stand_in_page();
-}
-void PAGE_SwashInit(int) {
-    stand_in_page();
-}
-void PAGE_FailSafeInit(int) {
-    stand_in_page();
-}
-void PAGE_SwitchAssignInit(int) {
-    stand_in_page();
-}
 void PAGE_TelemconfigInit(int) {
     stand_in_page();
 }

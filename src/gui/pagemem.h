@@ -243,6 +243,21 @@ struct telemtest_obj {
     guiScrollable_t scrollable;
 };
 
+// The standard-mode pages: a channel list (one or two values per row), a few fixed rows, the
+// nine points of a curve and its graph.
+struct standard_obj {
+    guiLabel_t msg;
+    guiLabel_t head_label[2];
+    guiTextSelect_t head_value[2];
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value2[MAX_VISIBLE_ROWS];
+    guiLabel_t vallbl[9];
+    guiTextSelect_t val[9];
+    guiXYGraph_t graph;
+    guiScrollable_t scrollable;
+};
+
 // ---- Advanced mixer pages ----
 
 // The mixer list: a channel button (or label), the template button and the first source.
@@ -314,6 +329,7 @@ struct gui_objs {
         struct lang_obj lang;
         struct datalog_obj datalog;
         struct range_obj range;
+        struct standard_obj stdmix;
         struct trim_obj trim;
         struct trim2_obj trim2;
         struct toggleselect_obj toggleselect;
