@@ -77,10 +77,6 @@ const char *const yd717_opts[] = {
     "USE A.ACK", "Yes", "No", nullptr,
     nullptr,
 };
-const char *const symax_opts[] = {
-    "SymaX5C", "Off", "On", nullptr,
-    nullptr,
-};
 const char *const cflie_opts[] = {
     "Telemetry", "Off", "On", nullptr,
     nullptr,
@@ -195,7 +191,6 @@ constexpr Pending pending[] = {
     {PROTOCOL_SLT, 6, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_HiSky, 7, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, hisky_opts, nullptr, nullptr},
     {PROTOCOL_YD717, 9, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, yd717_opts, nullptr, nullptr},
-    {PROTOCOL_SymaX, 9, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, symax_opts, nullptr, nullptr},
     {PROTOCOL_CFlie, 5, 5, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, cflie_opts, nullptr, nullptr},
     {PROTOCOL_H377, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_HM830, 5, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
@@ -300,9 +295,6 @@ intptr_t HiSky_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t YD717_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SYMAX_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
