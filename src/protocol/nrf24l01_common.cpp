@@ -19,6 +19,23 @@ u32 id_state(u32 seed) {
     return state;
 }
 
+u32 address_from_seed2(u8 addr[5]) {
+    u32 s = ID_SEED2;
+    if (Model.fixed_id)
+        for (int i = 0; i < 4; i++)
+            rand32_r(&s, (u8)(Model.fixed_id >> (8 * i)));
+    for (int i = 0; i < 5; i++)
+        rand32_r(&s, 0);
+    for (u8 i = 0; i < 5; i++) {
+        addr[i] = (u8)s;
+        rand32_r(&s, i);
+    }
+    tfp_printf("Effective id: %02X%02X%02X%02X%02X\r\n", addr[0], addr[1], addr[2], addr[3], addr[4]);
+    for (int i = 0; i < 4; i++)
+        rand32_r(&s, 0);
+    return s;
+}
+
 u32 records_id() {
     if (Model.fixed_id) {
         u8 id[4];
@@ -122,6 +139,14 @@ intptr_t answer(enum ProtoCmds cmd, const Info &info) {
         return PROTO_TELEM_UNSUPPORTED;
     default:
         return 0;
+    }
+}
+
+void pack_10bit(const u16 v[8], u8 *out) {
+    out[8] = out[9] = 0;
+    for (int i = 0; i < 8; i++) {
+        out[i] = (u8)v[i];
+        out[8 + i / 4] |= (u8)(((v[i] >> 8) & 3) << (2 * (i % 4)));
     }
 }
 

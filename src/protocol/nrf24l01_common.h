@@ -24,6 +24,10 @@ constexpr u32 ID_MULT = 0x5F3564F5;
 // The generator state for this model: ID_SEED (or `seed`), the fixed ID's four bytes fed in
 // lowest first when it is set, then four plain steps. Models without a fixed ID share one ID.
 u32 id_state(u32 seed = ID_SEED);
+// The five-byte address of the second family (fixed ID fed in, five plain steps, then each
+// byte the state's low byte followed by a step with its index), printed; answers the state
+// after four more plain steps, which seeds the hop list.
+u32 address_from_seed2(u8 addr[5]);
 // Crc of the Model plus Crc of the Transmitter record, or of the fixed ID's four bytes when set.
 u32 records_id();
 
@@ -76,6 +80,10 @@ struct Info {
 // DEINIT and RESET stop the callback and reset the chip (1, or -1 when it failed); CURRENT_ID is
 // the fixed ID; no telemetry; unknown commands 0. INIT and BIND are the protocol's own.
 intptr_t answer(enum ProtoCmds cmd, const Info &info);
+
+// Eight 0..1000 values into ten bytes: their low bytes, then their top two bits, four to a
+// byte, the first value in the lowest bits.
+void pack_10bit(const u16 v[8], u8 *out);
 
 // Sum of bytes [from, to] mod 256.
 u8 sum(const u8 *data, int from, int to);

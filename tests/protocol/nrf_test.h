@@ -70,3 +70,14 @@ inline std::vector<std::string> writes_of(const std::vector<std::string> &ops, c
         if (o.rfind(prefix, 0) == 0) v.push_back(o);
     return v;
 }
+
+// An option table as texts, "|" for each null (the one after each option and the final one).
+inline std::vector<std::string> option_texts(intptr_t table) {
+    auto o = reinterpret_cast<const char *const *>(table);
+    std::vector<std::string> v;
+    if (!o) return v;
+    for (int i = 0; !(i > 0 && o[i] == nullptr && o[i - 1] == nullptr); i++)
+        v.push_back(o[i] ? o[i] : "|");
+    v.push_back("|");
+    return v;
+}
