@@ -41,6 +41,7 @@ u8 hopping_frequency[NUM_RF_CHANNELS];
 u8 hop_index;
 u16 counter; // bind packets still to send
 u8 tx_power;
+bool have_packet; // built since the start, so there is something to send twice
 
 bool hk310() {
     return Model.proto_opts[OPT_FORMAT] == FORMAT_HK310;
@@ -215,7 +216,7 @@ u16 hisky_cb() {
     case 3:
         if (counter)
             send_bind_record();
-        else if (hk)
+        else if (hk && have_packet) // the second copy on this hop channel
             NRF24L01_WritePayload(packet, PACKET_SIZE);
         break;
     case 4:
@@ -242,6 +243,7 @@ u16 hisky_cb() {
         break;
     case 9:
         NRF24L01_WritePayload(packet, PACKET_SIZE);
+        have_packet = true;
         hop_index = (u8)((hop_index + 1) % NUM_RF_CHANNELS);
         step = 1;
         break;
@@ -260,6 +262,7 @@ void initialize(bool bind) {
     step = 1;
     hop_index = 0;
     bind_idx = 0;
+    have_packet = false;
     counter = bind ? BIND_PACKETS : 0;
     if (bind) PROTOCOL_SetBindState(BIND_TIME_MS);
     CLOCK_StartTimer(FIRST_DELAY, hisky_cb);

@@ -81,3 +81,22 @@ inline std::vector<std::string> option_texts(intptr_t table) {
     v.push_back("|");
     return v;
 }
+
+// The five-byte address drawn from the second start value, and the state that seeds the hops.
+inline Bytes seed2_address(u32 fixed_id, u32 *seed_out = nullptr) {
+    u32 s = nrf::ID_SEED2;
+    if (fixed_id)
+        for (int i = 0; i < 4; i++)
+            rand32_r(&s, (u8)(fixed_id >> (8 * i)));
+    for (int i = 0; i < 5; i++)
+        rand32_r(&s, 0);
+    Bytes a(5);
+    for (u8 i = 0; i < 5; i++) {
+        a[i] = (u8)s;
+        rand32_r(&s, i);
+    }
+    for (int i = 0; i < 4; i++)
+        rand32_r(&s, 0);
+    if (seed_out) *seed_out = s;
+    return a;
+}
