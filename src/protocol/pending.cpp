@@ -45,12 +45,6 @@ struct Pending {
 
 // One option a line: its name, its value texts, the null that ends it.
 // clang-format off
-const char *const hubsan_opts[] = {
-    "Format", "H107", "H301", "H501", nullptr,
-    "vTX MHz", "5645", "5945", "5", nullptr,
-    "Telemetry", "On", "Off", nullptr,
-    nullptr,
-};
 const char *const sfhss_opts[] = {
     "Freq-Fine", "-127", "127", nullptr,
     "Freq-Coarse", "-127", "127", nullptr,
@@ -144,14 +138,8 @@ const char *const testrf_opts[] = {
 
 // clang-format on
 
-void hubsan_defaults() {
-    if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 5885;
-}
 
 constexpr Pending pending[] = {
-    {PROTOCOL_HUBSAN, 11, 11, AUTOBIND_WHEN_OPT0_ZERO, ID_NONE, 2, 0, TELEM_DEVO, hubsan_opts,
-     hubsan_defaults, nullptr},
-    {PROTOCOL_JOYSWAY, 4, 4, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_SKYARTEC, 7, 7, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_SFHSS, 8, 8, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, sfhss_opts, nullptr, nullptr},
@@ -231,12 +219,6 @@ intptr_t pending_cmds(enum ProtoCmds cmd) {
 }
 } // namespace
 
-intptr_t HUBSAN_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
