@@ -88,6 +88,12 @@ void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
 extern void (*emu_uart_rate_hook)(unsigned bps);
 extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
 
+// The trainer port and the USB joystick send nothing; these see the pulse train given to
+// PPM_Enable (zero-terminated, microseconds) and every report given to HID_Write (pins.cpp,
+// stubs.cpp).
+extern void (*emu_ppm_hook)(unsigned low_time, const volatile u16 *pulses);
+extern void (*emu_hid_hook)(const s8 *pkt, u8 size);
+
 // Called after every run of the protocol callback with the delay it returned (clock.cpp).
 extern void (*emu_proto_timer_hook)(u16 delay);
 
