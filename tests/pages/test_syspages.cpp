@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -395,4 +396,23 @@ TEST_F(SysPage, DatalogResetEmptiesTheLogAndShowsTheRoomLeft) {
     EXPECT_EQ(SIM_LcdText().substr(0, 11 * 129), top);
     EXPECT_EQ(text(&obj.remaining), "1000 bytes left");
     EXPECT_EQ(read_file("datalog.bin"), std::string(1000, '\0'));
+}
+
+TEST_F(SysPage, DatalogPageSaysWhyNothingCanBeLogged) {
+    const struct {
+        const char *what;
+        std::string shown;
+    } cases[] = {{"folder", "Log is a folder"}, {"few bytes", "Log file too small"}, {"file", "1000 bytes left"}};
+    for (const auto &c : cases) {
+        std::filesystem::remove_all("datalog.bin");
+        if (c.what == std::string("folder"))
+            std::filesystem::create_directory("datalog.bin");
+        else
+            write("datalog.bin", std::string(c.what == std::string("file") ? 1000 : 7, '\0'));
+        DATALOG_Init();
+        start();
+        PAGE_PushByID(PAGEID_DATALOG, 0);
+        GUI_RefreshScreen();
+        EXPECT_EQ(text(&gui_objs.u.datalog.remaining), c.shown) << c.what;
+    }
 }

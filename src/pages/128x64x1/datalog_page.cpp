@@ -39,6 +39,8 @@ bool item_on(int item) {
 const char *remaining_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     (void)data;
+    // A file that cannot be logged to says why in place of its zero bytes.
+    if (const char *problem = DATALOG_Problem()) return _tr(problem);
     tfp_snprintf(remaining_text, sizeof(remaining_text), _tr("%d bytes left"), DATALOG_Remaining());
     return remaining_text;
 }
