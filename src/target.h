@@ -7,6 +7,21 @@
 #pragma once
 
 // Included from common.h, which defines the fixed-width types.
+//
+// The build holds firmware code to this header: host headers, the window toolkit, the sound
+// library, threads and host time do not compile in it (target/seam/guard.h).
+//
+// Upcalls: everything of the firmware that the host reaches, and what for.
+//
+//   medium_priority_cb(), priority_ready  (common.h)     the tick runs the 5 ms class, sets bits
+//   Channels, NUM_OUT_CHANNELS            (mixer.h)      channel panel, the sim script's print
+//   CONFIG_SaveModelIfNeeded              (config/model.h) closing the window saves
+//   CONFIG_SaveTxIfNeeded                 (config/tx.h)  closing the window saves
+//   Transmitter .mode .txid .module_enable .module_poweramp, TX_MODULE_*  (config/tx.h)
+//                                                        stick start, serial number, pins, bus
+//   _tr, DEBUGLOG_Putc                    (common.h)     dialog labels, the console printer
+//   INPUT_SourceName, INP_*               (inputs.h)     panel labels, input decoding
+//   BUT_*                                 (buttons.h)    the key map
 
 // ---- Clock, scheduling and power ----
 void CLOCK_Init();

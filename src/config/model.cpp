@@ -271,6 +271,21 @@ void copy_name(char *dst, const char *src, size_t size) {
 enum MixerState { MIXER_NONE_YET, MIXER_STARTED, MIXER_SKIPPED };
 MixerState mixer_state;
 struct Mixer *current_mixer;
+bool current_has_dest;
+
+// A mixer whose destination could not be read is dropped: kept with destination 0 it would
+// drive Ch1 and be saved there.
+void drop_mixer_without_dest(const char *section) {
+    if (mixer_state != MIXER_STARTED || current_has_dest) return;
+    char name[20];
+    tfp_printf("%s: Dropping mixer %s: no destination\n", section,
+               INPUT_SourceNameReal(name, current_mixer->src));
+    // Back to a free slot as a cleared model has it: the next mixer read goes here.
+    memset(current_mixer, 0, sizeof(*current_mixer));
+    current_mixer->scalar = 100;
+    MIXER_SET_APPLY_TRIM(current_mixer, 1);
+    mixer_state = MIXER_SKIPPED;
+}
 } // namespace
 
 // ---- Helpers shared by reading and writing ----
@@ -604,6 +619,7 @@ void write_proto_opts(FILE *fh) {
 
 int read_mixer(const char *section, int, const char *name, const char *value) {
     if (strcasecmp(name, "src") == 0) {
+        drop_mixer_without_dest(section);
         struct Mixer *m = nullptr;
         for (int i = 0; i < NUM_MIXERS; i++) {
             if (Model.mixers[i].src == 0) {
@@ -624,6 +640,7 @@ int read_mixer(const char *section, int, const char *name, const char *value) {
             return 1;
         }
         current_mixer = m;
+        current_has_dest = false;
         mixer_state = MIXER_STARTED;
         return 1;
     }
@@ -632,8 +649,13 @@ int read_mixer(const char *section, int, const char *name, const char *value) {
     struct Mixer *m = current_mixer;
     if (strcasecmp(name, "dest") == 0) {
         u8 src = get_source(section, value);
-        if (src < NUM_INPUTS + 1 || src > NUM_INPUTS + NUM_CHANNELS) return 0;
+        if (src < NUM_INPUTS + 1 || src > NUM_INPUTS + NUM_CHANNELS) {
+            current_has_dest = false;
+            drop_mixer_without_dest(section);
+            return 0;
+        }
         m->dest = src - (NUM_INPUTS + 1);
+        current_has_dest = true;
         return 1;
     }
     if (assign_int(section, m, _secmixer, name, value)) return 1;
@@ -1273,6 +1295,11 @@ void start_reading() {
     current_mixer = nullptr;
 }
 
+// The last mixer of a file ends with the file.
+void finish_reading() {
+    drop_mixer_without_dest("mixer");
+}
+
 // 1 when `file` exists but cannot be opened for reading.
 bool exists_but_unreadable(const char *file) {
     FILE *fh = fopen(file, "r");
@@ -1296,6 +1323,7 @@ u8 CONFIG_ReadModel(u8 model_num) {
     unreadable_model = exists_but_unreadable(file) ? model_num : -1;
     if (unreadable_model >= 0) tfp_printf("Couldn't open file: %s\n", file);
     if (CONFIG_IniParse(file, ini_handler, &Model)) tfp_printf("Failed to parse Model file: %s\n", file);
+    finish_reading();
     if (ELEM_FREE(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(nullptr, 0);
@@ -1365,7 +1393,9 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     }
     clear_model(false);
     start_reading();
-    if (CONFIG_IniParse(file, ini_handler, &Model)) {
+    int bad_line = CONFIG_IniParse(file, ini_handler, &Model);
+    finish_reading();
+    if (bad_line) {
         tfp_printf("Failed to parse Model file: %s\n", file);
         return 0;
     }

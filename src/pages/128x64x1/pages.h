@@ -115,6 +115,14 @@ void PAGE_ModelConfigInit(int page);
 void PAGE_TrainConfigInit(int page);
 void PAGE_LayoutEditInit(int page);
 
+// The reorder page for a list handed over by a mixer page: `list` holds max(count, max_allowed)
+// entries; `return_page` gets the reordered list on Save, then null.
+void PAGE_ShowReorderList(u8 *list, u8 count, u8 selected, u8 max_allowed, const char *(*text_cb)(u8 idx),
+                          void (*return_page)(u8 *list));
+// Stores the edited mixers and template of mp's channel and plays the saving tune; when they do
+// not fit, the model stays as it was and a warning says why.
+void PAGE_SaveMixerSetup(struct mixer_page *mp);
+
 // ---- Main-page layout elements (main_page.cpp; their kinds are defined with the record) ----
 void GetElementSize(unsigned int type, u16 *w, u16 *h);
 int GetWidgetLoc(struct elem *elem, u16 *x, u16 *y, u16 *w, u16 *h);
@@ -133,6 +141,33 @@ u8 MAINPAGE_ToggleIcon(const struct elem *e, volatile s32 *raw);
 const char *MAINPAGE_BatteryText(char *str, s32 millivolts);
 // Whether a new battery reading replaces the one shown (a rise of one 10 mV step does not).
 int MAINPAGE_BatteryChanged(s32 shown, s32 reading);
+
+// ---- Trims, toggle icons and the reorder list ----
+
+// Steps a trim's step code (dir as a selector's) and returns its text in str or a constant.
+const char *PAGE_TrimStepValue(u8 *step, int dir, char *str);
+
+// Opens the toggle-icon editor of the layout element numbered data, if it has a source.
+void TGLICO_Select(guiObject_t *obj, const void *data);
+int get_toggle_icon_count();
+// The icon after idx in the order the editor lists them, -1 after the last.
+int get_next_icon(int idx);
+
+// Opens the reorder page over list (count entries in use, room for max(count, max_allowed));
+// return_page receives the reordered list on Save, then null.
+void PAGE_ShowReorderList(u8 *list, u8 count, u8 selected, u8 max_allowed, const char *(*text_cb)(u8 idx),
+                          void (*return_page)(u8 *list));
+
+// ---- Main page configuration (main_config.cpp) ----
+
+// The translated name of an element type ("" for none).
+const char *GetElemName(int type);
+// An element's number within its kind (from 0), the index of the n-th element of a kind (-1
+// for none) and the number of elements of a kind; small and big boxes are one kind, and so are
+// the two trim bars.
+int elem_abs_to_rel(int idx);
+int elem_rel_to_abs(int type, int idx);
+int elem_get_count(int type);
 
 constexpr int MENU_ROWS = MAX_VISIBLE_ROWS;
 

@@ -175,8 +175,3 @@ void fempty(FILE *fh) {
     fflush(fh);
     fseek(fh, 0, SEEK_SET);
 }
-
-void printstr(char *ptr, int len) {
-    for (int i = 0; i < len; i++)
-        fputc(ptr[i], stdout);
-}
