@@ -86,6 +86,13 @@ int FS_OpenDir(const char *path);
 int FS_ReadDir(char *path);
 void FS_CloseDir();
 void fempty(FILE *fh);
+// Replaces the file `path` by what `fill` writes into `fh`, safely: into a temporary file beside
+// it, every write, the sync and the close checked, then renamed over the old file and the folder
+// synced, so that a failure or a power cut leaves the old file or the new one. Returns 1; 0 when
+// the temporary file could not be created, -1 when a later step failed (the old file stays, the
+// temporary file is removed); either failure prints the reason. Temporary files left by an
+// interrupted save are removed when the file system is mounted.
+int FS_SaveFile(const char *path, void (*fill)(FILE *fh, void *ctx), void *ctx);
 void printstr(char *ptr, int len);
 
 // ---- Identity and power ----

@@ -59,6 +59,20 @@ void EMU_ReleaseInputs();
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
 
+// Every call into the operating system that saving a file makes (fs.cpp), in one table that a
+// test may point elsewhere to make a save fail (a full disk, a read-only folder); it must put
+// back EMU_FS_SYSTEM_CALLS afterwards.
+struct EmuFsCalls {
+    int (*open)(const char *path, int flags, int mode);
+    long (*write)(int fd, const void *buf, unsigned long n);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char *from, const char *to);
+    int (*unlink)(const char *path);
+};
+extern EmuFsCalls emu_fs_calls;
+extern const EmuFsCalls EMU_FS_SYSTEM_CALLS;
+
 // The transceiver bus (radio.cpp). The stub echoes every byte and its chips always answer
 // their reset; a host may install hooks that see every chip select and byte, answer in place
 // of the echo and decide the reset answers (the sim host records and models chips with them).
@@ -73,6 +87,12 @@ void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
 // The serial port sends nothing; these see what would have been set and sent (stubs.cpp).
 extern void (*emu_uart_rate_hook)(unsigned bps);
 extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
+
+// The trainer port and the USB joystick send nothing; these see the pulse train given to
+// PPM_Enable (zero-terminated, microseconds) and every report given to HID_Write (pins.cpp,
+// stubs.cpp).
+extern void (*emu_ppm_hook)(unsigned low_time, const volatile u16 *pulses);
+extern void (*emu_hid_hook)(const s8 *pkt, u8 size);
 
 // Called after every run of the protocol callback with the delay it returned (clock.cpp).
 extern void (*emu_proto_timer_hook)(u16 delay);

@@ -43,9 +43,9 @@ void USB_Enable(unsigned type, unsigned use_interrupt) {
 void USB_Disable() {}
 void HID_Enable() {}
 void HID_Disable() {}
+void (*emu_hid_hook)(const s8 *pkt, u8 size);
 void HID_Write(s8 *pkt, u8 size) {
-    (void)pkt;
-    (void)size;
+    if (emu_hid_hook) emu_hid_hook(pkt, size);
 }
 void PPMin_Start() {}
 void PPMin_Stop() {}
