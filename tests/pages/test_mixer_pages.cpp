@@ -199,6 +199,8 @@ TEST_F(MixerPages, RowTitlesNameTheProtocolFunctionReverseAndSwashInputs) {
 TEST_F(MixerPages, ListShowsEachChannelItsTemplateAndFirstSource) {
     plane();
     open_list();
+    focus_row(0, 0);
+    pass();
     EXPECT_TRUE(MatchesGolden("mixer_list", screen()));
     // The rows go on with the virtual channels; the swash inputs of a heli cannot be renamed.
     Model.type = MODELTYPE_HELI;
@@ -263,6 +265,7 @@ TEST_F(MixerPages, ReorderingMovesMixersLimitsAndTemplatesButNotNames) {
 TEST_F(MixerPages, LimitsEditTheRecordInPlaceAndRevertBringsItBack) {
     plane();
     open_list();
+    focus_row(0, 0);
     tap(BTN_ENTER);
     pass();
     ASSERT_EQ(PAGE_GetID(), PAGEID_EDITLIMIT);
@@ -340,4 +343,158 @@ TEST_F(MixerPages, SimpleSavesOneReplacingMixerWithoutSwitch) {
     gui.aileron = 2;
     MIXER_CalcChannels();
     EXPECT_EQ(Channels[0], 5200);
+}
+
+TEST_F(MixerPages, ExpoAndDualRatesStoreOneMixerPerRateWithASwitch) {
+    // Rows: 3 Switch1, 6 Switch2. Each step below starts from the model the previous one saved.
+    const struct {
+        const char *what;
+        int row, steps;
+        std::vector<u8> switches; // of the stored mixers, in order
+    } cases[] = {
+        {"only Switch1", 3, 0, {0, INP_AIL_DR1}},
+        {"Switch2 set too", 6, 1, {0, INP_AIL_DR1, INP_AILERON}},
+        {"Switch1 cleared", 3, -INP_AIL_DR1, {0, INP_AILERON}},
+    };
+    plane();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        open_template(1);
+        focus_row(c.row, 0);
+        step(c.steps);
+        save_button();
+        ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+        auto m = mixers_of(1);
+        ASSERT_EQ(m.size(), c.switches.size());
+        for (size_t i = 0; i < m.size(); i++) {
+            EXPECT_EQ(m[i].sw, c.switches[i]) << i;
+            EXPECT_EQ(m[i].src, INP_AILERON) << i;
+            EXPECT_EQ(MIXER_MUX(&m[i]), MUX_REPLACE) << i;
+        }
+        PAGE_ChangeByID(PAGEID_MAIN, 0);
+    }
+}
+
+TEST_F(MixerPages, ALinkedRateTakesTheHighRateCurveUntilUnlinked) {
+    plane();
+    // The mid rate's curve equals the high rate's, so it opens linked.
+    Model.mixers[2].curve = Model.mixers[1].curve;
+    open_template(1);
+    focus_row(4, 0);
+    EXPECT_EQ(row_value(4, 1), "Linked");
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(GUI_GetScrollableObj(list(), 4, 1)));
+    focus_row(1, 0);
+    step(1); // high rate: expo to deadband
+    focus_row(4, 0);
+    tap(BTN_ENTER); // unlink
+    pass();
+    EXPECT_EQ(row_value(4, 1), "Deadband");
+    focus_row(4, 1);
+    step(-1);
+    EXPECT_TRUE(MatchesGolden("mixer_template_expo", screen()));
+    save_button();
+    auto m = mixers_of(1);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(CURVE_TYPE(&m[0].curve), CURVE_DEADBAND);
+    EXPECT_EQ(CURVE_TYPE(&m[1].curve), CURVE_EXPO);
+    EXPECT_EQ(m[1].scalar, 70);
+}
+
+TEST_F(MixerPages, AFixedCurveGreysOutTheSourceAndStoresSourceOne) {
+    plane();
+    Model.templates[2] = MIXERTEMPLATE_SIMPLE;
+    open_template(2);
+    EXPECT_EQ(row_value(0), "None");
+    focus_row(1, 0);
+    step(1 - CURVE_EXPO); // to "Fixed"
+    EXPECT_EQ(row_value(0), "None");
+    EXPECT_FALSE(GUI_IsTextSelectEnabled(GUI_GetScrollableObj(list(), 0, 0)));
+    save_button();
+    auto m = mixers_of(2);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].src, 1);
+    EXPECT_EQ(CURVE_TYPE(&m[0].curve), CURVE_FIXED);
+}
+
+TEST_F(MixerPages, ThePlaneTemplateSelectorStopsAtComplex) {
+    plane();
+    open_template(2);
+    focus([] { return &gui_objs.u.advmixcfg.tmpl.header; });
+    step(6);
+    EXPECT_EQ(pagemem.u.mixer_page.cur_template, MIXERTEMPLATE_COMPLEX);
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    Model.type = MODELTYPE_HELI;
+    open_template(2);
+    focus([] { return &gui_objs.u.advmixcfg.tmpl.header; });
+    step(6);
+    EXPECT_EQ(pagemem.u.mixer_page.cur_template, MIXERTEMPLATE_CYC3);
+    save_button();
+    EXPECT_EQ(Model.templates[2], MIXERTEMPLATE_CYC3);
+    EXPECT_TRUE(mixers_of(2).empty());
+}
+
+TEST_F(MixerPages, ComplexReplacesAllMixersOfTheChannelInPageOrder) {
+    plane();
+    // A trim on the throttle: its mixers offer the trim button.
+    Model.trims[0].src = (u8)MIXER_MapChannel(INP_THROTTLE);
+    Model.trims[0].step = 1;
+    open_template(5);
+    focus_row(0, 0);
+    EXPECT_EQ(row_value(0), "2");
+    focus_row(0, 0);
+    step(1); // a third mixer, on source 1
+    EXPECT_EQ(row_value(0), "3");
+    focus_row(1, 0);
+    step(2); // show it
+    EXPECT_EQ(row_value(1), "3");
+    focus_row(4, 0);
+    EXPECT_EQ(row_value(4), "AIL");
+    step(2); // THR
+    focus_row(8, 0);
+    EXPECT_EQ(row_value(8), "No Trim") << "a new mixer starts without trim";
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_EQ(row_value(8), "Trim");
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_EQ(row_value(8), "No Trim");
+    EXPECT_TRUE(MatchesGolden("mixer_template_complex", screen()));
+    save_button();
+    auto m = mixers_of(5);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].src, INP_MIX0);
+    EXPECT_EQ(m[1].sw, INP_MIX1);
+    EXPECT_EQ(m[2].src, INP_THROTTLE);
+    EXPECT_FALSE(MIXER_APPLY_TRIM(&m[2])) << "complex mixers keep their trim choice";
+}
+
+TEST_F(MixerPages, TheComplexPageRowOpensTheReorderListOfItsMixers) {
+    plane();
+    open_template(5);
+    focus_row(1, 0);
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_REORDER);
+}
+
+TEST_F(MixerPages, TheChannelBarPreviewsTheEditedMixersWithoutTouchingLiveValues) {
+    plane();
+    // Ch6: MIX0 gives +100 % while MIX1 is off; the aileron at -60 % feeds Ch2 as well.
+    gui.mix = 0;
+    gui.aileron = 2;
+    MIXER_CalcChannels();
+    open_template(5);
+    volatile s32 *live = MIXER_GetInputs();
+    std::vector<s32> before(live, live + NUM_SOURCES + 1);
+    std::vector<s32> channels(Channels, Channels + NUM_OUT_CHANNELS);
+    focus_row(6, 0);
+    step(-50); // the first mixer's scale to 50
+    guiBarGraph_t *bar = &gui_objs.u.advmixcfg.bar;
+    EXPECT_EQ(bar->CallBack(bar->cb_data), 5000);
+    Model.limits[5].flags |= CH_REVERSE;
+    EXPECT_EQ(bar->CallBack(bar->cb_data), -5000) << "through the channel's output stage";
+    GUI_RefreshScreen();
+    EXPECT_EQ(std::vector<s32>(live, live + NUM_SOURCES + 1), before);
+    EXPECT_EQ(std::vector<s32>(Channels, Channels + NUM_OUT_CHANNELS), channels);
+    EXPECT_EQ(mixers_of(5)[0].scalar, 100) << "nothing is stored before Save";
 }
