@@ -498,3 +498,163 @@ TEST_F(MixerPages, TheChannelBarPreviewsTheEditedMixersWithoutTouchingLiveValues
     EXPECT_EQ(std::vector<s32>(Channels, Channels + NUM_OUT_CHANNELS), channels);
     EXPECT_EQ(mixers_of(5)[0].scalar, 100) << "nothing is stored before Save";
 }
+
+TEST_F(MixerPages, MoreThanTenMixersAreAnnouncedBeforeASaveDropsThem) {
+    plane();
+    std::vector<struct Mixer> m;
+    for (int i = 0; i < 12; i++)
+        m.push_back(mixer(INP_AUX4, 5, 0, i));
+    set_mixers(m);
+    open_template(5);
+    EXPECT_EQ(dialog_text(), "Only the first 10 of\n12 mixers are shown;\nSave drops the rest");
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_FALSE(PAGE_DialogVisible());
+    EXPECT_EQ(mixers_of(5).size(), 12u) << "nothing is dropped before Save";
+    save_button();
+    auto kept = mixers_of(5);
+    ASSERT_EQ(kept.size(), 10u);
+    EXPECT_EQ(kept[9].scalar, 9);
+}
+
+// ---- The curve editor ----
+
+TEST_F(MixerPages, CurveEditorPointsFollowTheTypeAndSaveOrExit) {
+    plane();
+    open_template(0);
+    focus_row(1, 0);
+    step(CURVE_7POINT - CURVE_EXPO);
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    struct advcurve_obj *c = &gui_objs.u.advcurve;
+    focus([c] { return &c->point.header; });
+    step(6);
+    EXPECT_EQ(value_of(&c->point.header), "7");
+    focus([c] { return &c->name.header; });
+    step(-2); // 3 points: the selection moves onto the last one
+    EXPECT_EQ(value_of(&c->point.header), "3");
+    focus([c] { return &c->value.header; });
+    step(-20);
+    focus([c] { return &c->smooth.header; });
+    step(1);
+    EXPECT_TRUE(MatchesGolden("mixer_curve_3point", screen()));
+    focus([c] { return &c->save.header; });
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    struct Curve *curve = &pagemem.u.mixer_page.mixer[0].curve;
+    EXPECT_EQ(curve->type, (u32)(CURVE_3POINT | 0x80));
+    EXPECT_EQ(curve->points[2], -20);
+    EXPECT_EQ(curve->points[1], 0);
+
+    // EXIT leaves the mixer's curve as it was.
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    focus([c] { return &c->value.header; });
+    step(5);
+    tap(BTN_EXIT);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    EXPECT_EQ(curve->points[0], 0);
+    EXPECT_TRUE(mixers_of(0)[0].curve.type == CURVE_EXPO) << "nothing stored yet";
+}
+
+TEST_F(MixerPages, SymmetricExpoKeepsBothSidesEqual) {
+    plane();
+    open_template(1);
+    focus_row(1, 0);
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    struct advcurve_obj *c = &gui_objs.u.advcurve;
+    EXPECT_EQ(value_of(&c->point.header), "Symmetric") << "both sides are equal";
+    focus([c] { return &c->value.header; });
+    step(5);
+    struct curve_edit *e = &pagemem.u.mixer_page.edit;
+    EXPECT_EQ(e->curve.points[0], 35);
+    EXPECT_EQ(e->curve.points[1], 35);
+    focus([c] { return &c->point.header; });
+    step(1);
+    EXPECT_EQ(value_of(&c->point.header), "Pos");
+    focus([c] { return &c->value.header; });
+    step(-10);
+    EXPECT_EQ(e->curve.points[0], 25);
+    EXPECT_EQ(e->curve.points[1], 35);
+    // A long ENTER stores the whole setup at once and stays here.
+    SIM_ClearTones();
+    long_press(BTN_ENTER);
+    pass();
+    SIM_Advance(500);
+    EXPECT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    EXPECT_FALSE(SIM_Tones().empty()) << "the saving tune";
+    auto m = mixers_of(1);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].curve.points[0], 25);
+    EXPECT_EQ(m[0].curve.points[1], 35);
+    EXPECT_EQ(m[1].curve.points[0], 0) << "the unlinked mid rate keeps its own curve";
+}
+
+// ---- A save that does not fit ----
+
+enum SavePath { SAVE_BUTTON, LONG_ENTER, LONG_ENTER_IN_CURVE_EDITOR };
+
+class MixerPagesNoRoom : public MixerPages, public ::testing::WithParamInterface<SavePath> {};
+
+TEST_P(MixerPagesNoRoom, LeavesTheModelAsItWasAndSaysWhy) {
+    plane();
+    // 86 mixers on other channels leave room for 2 on Ch6.
+    std::vector<struct Mixer> m;
+    for (int i = 0; i < NUM_MIXERS; i++)
+        if (SRC_NUM(Model.mixers[i].src)) m.push_back(Model.mixers[i]);
+    for (int i = 0; m.size() < NUM_MIXERS; i++)
+        m.push_back(mixer(INP_AUX5, 12 + i % NUM_VIRT_CHANNELS));
+    set_mixers(m);
+    for (int ch = 12; ch < NUM_CHANNELS; ch++)
+        Model.templates[ch] = MIXERTEMPLATE_COMPLEX;
+    MIXER_SetMixers(nullptr, 0);
+    ASSERT_EQ(mixers_of(12).size(), 9u);
+    open_template(5);
+    focus_row(0, 0);
+    step(1);
+    const struct Model before = Model;
+    SIM_ClearTones();
+    u8 page = PAGEID_MIXTEMPL;
+    switch (GetParam()) {
+    case SAVE_BUTTON:
+        save_button();
+        break;
+    case LONG_ENTER:
+        long_press(BTN_ENTER);
+        pass();
+        break;
+    case LONG_ENTER_IN_CURVE_EDITOR:
+        focus_row(1, 0);
+        step(2);
+        focus_row(5, 0);
+        tap(BTN_ENTER);
+        pass();
+        ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+        page = PAGEID_EDITCURVE;
+        long_press(BTN_ENTER);
+        pass();
+        break;
+    }
+    SIM_Advance(500);
+    EXPECT_EQ(PAGE_GetID(), page);
+    EXPECT_EQ(memcmp(&Model, &before, sizeof Model), 0);
+    EXPECT_TRUE(SIM_Tones().empty()) << "no saving tune";
+    EXPECT_EQ(dialog_text(), "Not saved: need 3\nfree mixers, but only\n2 are available");
+    if (GetParam() == SAVE_BUTTON) {
+        EXPECT_TRUE(MatchesGolden("mixer_no_room", screen()));
+    }
+}
+
+std::string save_path_name(const ::testing::TestParamInfo<SavePath> &info) {
+    static const char *const names[] = {"SaveButton", "LongEnter", "LongEnterInCurveEditor"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, MixerPagesNoRoom,
+                         ::testing::Values(SAVE_BUTTON, LONG_ENTER, LONG_ENTER_IN_CURVE_EDITOR), save_path_name);
