@@ -22,7 +22,8 @@ class MixerScenario : public ::testing::Test {
         ASSERT_EQ(r.status, 0) << r.output;
         output = r.output;
     }
-    std::string screen(const std::string &name) { return read_file(fs() + name + ".txt"); }
+    // The runner writes screens beside the file system, in the folder it was started in.
+    std::string screen(const std::string &name) { return read_file(dir + "/" + name + ".txt"); }
     std::string fs() const { return dir + "/filesystem/varo10/"; }
 
     std::string dir, output;
