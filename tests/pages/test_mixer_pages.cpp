@@ -214,12 +214,31 @@ TEST_F(MixerPages, ListShowsEachChannelItsTemplateAndFirstSource) {
     EXPECT_EQ(row_value(9, 0), "Virt4");
 }
 
-TEST_F(MixerPages, ALongRightOpensTheReorderListOfAllDestinations) {
+TEST_F(MixerPages, ALongRightReordersTheChannelsThroughTheReorderList) {
     plane();
+    Model.limits[1].flags = CH_REVERSE;
     open_list();
     long_press(BTN_RIGHT);
     pass();
-    EXPECT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    EXPECT_EQ(value_of(&gui_objs.u.reorder.value.header), "1-THR");
+    // Ch1 moves down one place, below Ch2.
+    focus([] { return &gui_objs.u.reorder.down.header; });
+    tap(BTN_ENTER);
+    pass();
+    focus([] { return &gui_objs.u.reorder.save.header; });
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXER);
+    ASSERT_EQ(mixers_of(0).size(), 2u);
+    EXPECT_EQ(mixers_of(0)[1].sw, INP_AIL_DR1);
+    ASSERT_EQ(mixers_of(1).size(), 1u);
+    EXPECT_EQ(mixers_of(1)[0].src, INP_THROTTLE);
+    EXPECT_EQ(Model.templates[0], MIXERTEMPLATE_EXPO_DR);
+    EXPECT_EQ(Model.templates[1], MIXERTEMPLATE_SIMPLE);
+    EXPECT_EQ(Model.limits[0].flags, CH_REVERSE) << "the output stage moves with its channel";
+    EXPECT_EQ(Model.limits[1].flags, 0);
+    EXPECT_EQ(row_value(0, 1), "Expo&DR");
 }
 
 TEST_F(MixerPages, ReorderingMovesMixersLimitsAndTemplatesButNotNames) {
@@ -468,13 +487,37 @@ TEST_F(MixerPages, ComplexReplacesAllMixersOfTheChannelInPageOrder) {
     EXPECT_FALSE(MIXER_APPLY_TRIM(&m[2])) << "complex mixers keep their trim choice";
 }
 
-TEST_F(MixerPages, TheComplexPageRowOpensTheReorderListOfItsMixers) {
+TEST_F(MixerPages, TheComplexPageRowReordersAndInsertsMixers) {
     plane();
     open_template(5);
     focus_row(1, 0);
     tap(BTN_ENTER);
     pass();
-    EXPECT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    ASSERT_EQ(PAGE_GetID(), PAGEID_REORDER);
+    EXPECT_EQ(value_of(&gui_objs.u.reorder.value.header), "Mixer 1");
+    // The first mixer goes below the second, and a new one is inserted at the shown place.
+    focus([] { return &gui_objs.u.reorder.down.header; });
+    tap(BTN_ENTER);
+    pass();
+    focus([] { return &gui_objs.u.reorder.insert.header; });
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_EQ(value_of(&gui_objs.u.reorder.value.header), "New");
+    focus([] { return &gui_objs.u.reorder.save.header; });
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
+    struct mixer_page *mp = &pagemem.u.mixer_page;
+    EXPECT_EQ(mp->num_complex_mixers, 3);
+    EXPECT_EQ(mp->cur_mixer, &mp->mixer[2]) << "the shown mixer is followed to its new place";
+    save_button();
+    auto m = mixers_of(5);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].sw, INP_MIX1);
+    EXPECT_EQ(m[1].src, 1) << "the new mixer";
+    EXPECT_EQ(m[1].dest, 5);
+    EXPECT_EQ(m[2].sw, 0);
+    EXPECT_EQ(m[2].src, INP_MIX0);
 }
 
 TEST_F(MixerPages, TheChannelBarPreviewsTheEditedMixersWithoutTouchingLiveValues) {
