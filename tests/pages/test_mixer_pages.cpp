@@ -214,6 +214,32 @@ TEST_F(MixerPages, ListShowsEachChannelItsTemplateAndFirstSource) {
     EXPECT_EQ(row_value(9, 0), "Virt4");
 }
 
+TEST_F(MixerPages, AVirtualChannelIsRenamedOnTheKeyboard) {
+    plane();
+    open_list();
+    focus_row(6, 0); // Virt1
+    EXPECT_EQ(row_value(6, 0), "Virt1");
+    tap(BTN_ENTER);
+    ASSERT_EQ(PAGE_GetModal(), 1) << "the keyboard holds the page";
+    tap(BTN_ENTER); // the cursor starts on "Q"; capitals are off
+    for (int i = 0; i < 3; i++)
+        tap(BTN_DOWN); // to the bottom row: ".?12", space, DONE
+    tap(BTN_RIGHT);
+    tap(BTN_RIGHT);
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_EQ(PAGE_GetModal(), 0);
+    EXPECT_STREQ(Model.virtname[0], "Virt1q");
+    EXPECT_EQ(GUI_GetSelected(), GUI_GetScrollableObj(list(), 6, 0)) << "back on the renamed row";
+    EXPECT_EQ(row_value(6, 0), "Virt1q");
+    // EXIT leaves the name as it was.
+    tap(BTN_ENTER);
+    tap(BTN_ENTER);
+    tap(BTN_EXIT);
+    pass();
+    EXPECT_STREQ(Model.virtname[0], "Virt1q");
+}
+
 TEST_F(MixerPages, ALongRightReordersTheChannelsThroughTheReorderList) {
     plane();
     Model.limits[1].flags = CH_REVERSE;
