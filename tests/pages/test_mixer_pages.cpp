@@ -264,6 +264,7 @@ TEST_F(MixerPages, ALongRightReordersTheChannelsThroughTheReorderList) {
     EXPECT_EQ(Model.templates[1], MIXERTEMPLATE_SIMPLE);
     EXPECT_EQ(Model.limits[0].flags, CH_REVERSE) << "the output stage moves with its channel";
     EXPECT_EQ(Model.limits[1].flags, 0);
+    focus_row(0, 1);
     EXPECT_EQ(row_value(0, 1), "Expo&DR");
 }
 
@@ -368,6 +369,16 @@ TEST_F(MixerPages, SimpleSavesOneReplacingMixerWithoutSwitch) {
     Model.mixers[0].src = SRC_INVERT | INP_AILERON;
     open_template(0);
     EXPECT_TRUE(MatchesGolden("mixer_template_simple", screen()));
+    // The graph marks the source's position, mirrored for the inverted aileron.
+    gui.aileron = 8;
+    MIXER_CalcChannels();
+    pass();
+    guiXYGraph_t *graph = &gui_objs.u.advmixcfg.graph;
+    s16 x = 0, y = 0;
+    ASSERT_TRUE(graph->point_cb(&x, &y, 0, graph->cb_data));
+    EXPECT_EQ(x, 6000);
+    EXPECT_EQ(y, -6000);
+    EXPECT_FALSE(graph->point_cb(&x, &y, 1, graph->cb_data)) << "one mark only";
     // Scale 70, offset 10.
     focus_row(2, 0);
     hold(BTN_LEFT, 950);
@@ -467,6 +478,12 @@ TEST_F(MixerPages, ThePlaneTemplateSelectorStopsAtComplex) {
     focus([] { return &gui_objs.u.advmixcfg.tmpl.header; });
     step(6);
     EXPECT_EQ(pagemem.u.mixer_page.cur_template, MIXERTEMPLATE_COMPLEX);
+    step(-6);
+    EXPECT_EQ(pagemem.u.mixer_page.cur_template, MIXERTEMPLATE_NONE);
+    EXPECT_EQ(gui_objs.u.advmixcfg.scrollable.header.flags & GUIFLAG_IN_LIST, 0) << "None has no rows";
+    tap(BTN_EXIT);
+    pass();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MIXER);
     PAGE_ChangeByID(PAGEID_MAIN, 0);
     Model.type = MODELTYPE_HELI;
     open_template(2);
@@ -486,8 +503,9 @@ TEST_F(MixerPages, ComplexReplacesAllMixersOfTheChannelInPageOrder) {
     open_template(5);
     focus_row(0, 0);
     EXPECT_EQ(row_value(0), "2");
-    focus_row(0, 0);
-    step(1); // a third mixer, on source 1
+    step(-5);
+    EXPECT_EQ(row_value(0), "1") << "at least one mixer";
+    step(2); // the second comes back as it was; a third on source 1
     EXPECT_EQ(row_value(0), "3");
     focus_row(1, 0);
     step(2); // show it
@@ -718,6 +736,10 @@ TEST_P(MixerPagesNoRoom, LeavesTheModelAsItWasAndSaysWhy) {
     if (GetParam() == SAVE_BUTTON) {
         EXPECT_TRUE(MatchesGolden("mixer_no_room", screen()));
     }
+    tap(BTN_ENTER);
+    pass();
+    EXPECT_FALSE(PAGE_DialogVisible()) << "OK closes the warning";
+    EXPECT_EQ(PAGE_GetID(), page);
 }
 
 std::string save_path_name(const ::testing::TestParamInfo<SavePath> &info) {

@@ -554,7 +554,11 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data) {
 void show_body() {
     Body b = body();
     mp->firstObj = nullptr;
-    if (!b.count) return;
+    if (!b.count) {
+        // No list to come back to.
+        PAGE_SetScrollable(nullptr, nullptr);
+        return;
+    }
     u8 header = Display.metrics.header_height;
     mp->firstObj = GUI_CreateScrollable(&gui->scrollable, 0, header, BODY_W, GUI_LCD_HEIGHT - header,
                                         Display.metrics.line_space, (u8)b.count, row_cb, getobj_cb, size_cb,
