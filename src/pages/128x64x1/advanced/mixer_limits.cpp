@@ -242,6 +242,7 @@ void PAGE_EditLimitsInit(int ch) {
     mp->channel = (u8)ch;
     mp->limit = MIXER_GetLimit(ch);
     origin = *mp->limit;
+    current_selected = 0;
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     u8 hh = Display.metrics.header_widget_height;

@@ -379,6 +379,9 @@ const char *value_cb(guiObject_t *obj, int dir, void *data) {
         if (changed) {
             mp->cur_mixer = &mp->mixer[page];
             MIXPAGE_ChangeTemplate(0);
+            // The rebuilt body keeps the focus on this row.
+            guiObject_t *sel = GUI_ShowScrollableRowCol(&gui->scrollable, 1, 0);
+            if (sel) GUI_SetSelected(sel);
             return number(page + 1);
         }
         return number(cur_index() + 1);
@@ -551,7 +554,11 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data) {
 void show_body() {
     Body b = body();
     mp->firstObj = nullptr;
-    if (!b.count) return;
+    if (!b.count) {
+        // No list to come back to.
+        PAGE_SetScrollable(nullptr, nullptr);
+        return;
+    }
     u8 header = Display.metrics.header_height;
     mp->firstObj = GUI_CreateScrollable(&gui->scrollable, 0, header, BODY_W, GUI_LCD_HEIGHT - header,
                                         Display.metrics.line_space, (u8)b.count, row_cb, getobj_cb, size_cb,
@@ -629,6 +636,8 @@ void MIXPAGE_EditTemplate(int ch) {
                 mp->link_curves &= (u8)~(1 << (i - 1));
     }
     mp->cur_mixer = &mp->mixer[0];
+    // Another destination's rows start at the top.
+    current_selected = 0;
     volatile s32 *live = MIXER_GetInputs();
     for (int i = 0; i <= NUM_SOURCES; i++)
         mp->raw[i] = live[i];
