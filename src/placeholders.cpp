@@ -72,14 +72,6 @@ void PAGE_FailSafeInit(int) {
 void PAGE_SwitchAssignInit(int) {
     stand_in_page();
 }
-void PAGE_TelemconfigInit(int) {
-    stand_in_page();
-}
-void PAGE_TelemconfigEvent() {}
-void PAGE_TelemtestInit(int) {
-    stand_in_page();
-}
-void PAGE_TelemtestEvent() {}
 void PAGE_EditLimitsInit(int) {
     stand_in_page();
 }
@@ -90,5 +82,4 @@ void PAGE_MixTemplateEvent() {}
 void PAGE_EditCurvesInit(int) {
     stand_in_page();
 }
-void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages not built yet ----
