@@ -151,7 +151,6 @@ struct settimer_obj {
     guiLabel_t newvalue;
 };
 
-
 // The standard-mode pages: a channel list (one or two values per row), a few fixed rows, the
 // nine points of a curve and its graph.
 struct standard_obj {
@@ -247,7 +246,6 @@ struct settimer_page {
     u16 unit;      // the unit edited: 321 second, 322 minute, 323 hour
     u16 op;        // 100 set, 101 add
 };
-
 
 // The state of a curve being edited.
 struct curve_edit {

@@ -98,18 +98,15 @@ TEST_P(StdPageScreens, ShowTheShippedHeli) {
     EXPECT_TRUE(MatchesGolden(std::string("stdpage_") + GetParam().name, SIM_LcdText()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, StdPageScreens,
-                         ::testing::Values(ScreenCase{"reverse", PAGEID_REVERSE}, ScreenCase{"subtrim", PAGEID_SUBTRIM},
-                                           ScreenCase{"failsafe", PAGEID_FAILSAFE},
-                                           ScreenCase{"traveladj", PAGEID_TRAVELADJ},
-                                           ScreenCase{"throhold", PAGEID_THROHOLD},
-                                           ScreenCase{"gyrosense", PAGEID_GYROSENSE},
-                                           ScreenCase{"swash", PAGEID_SWASH},
-                                           ScreenCase{"switchassign", PAGEID_SWITCHASSIGN},
-                                           ScreenCase{"throcurves", PAGEID_THROCURVES},
-                                           ScreenCase{"pitcurves", PAGEID_PITCURVES},
-                                           ScreenCase{"drexp", PAGEID_DREXP}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StdPageScreens,
+    ::testing::Values(ScreenCase{"reverse", PAGEID_REVERSE}, ScreenCase{"subtrim", PAGEID_SUBTRIM},
+                      ScreenCase{"failsafe", PAGEID_FAILSAFE}, ScreenCase{"traveladj", PAGEID_TRAVELADJ},
+                      ScreenCase{"throhold", PAGEID_THROHOLD}, ScreenCase{"gyrosense", PAGEID_GYROSENSE},
+                      ScreenCase{"swash", PAGEID_SWASH}, ScreenCase{"switchassign", PAGEID_SWITCHASSIGN},
+                      ScreenCase{"throcurves", PAGEID_THROCURVES}, ScreenCase{"pitcurves", PAGEID_PITCURVES},
+                      ScreenCase{"drexp", PAGEID_DREXP}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Channel pages ----
 
@@ -118,7 +115,8 @@ TEST_F(StdPages, ChannelTitlesFollowTheProtocolsChannelOrder) {
     std::vector<std::string> titles;
     for (int ch = 0; ch < Model.num_channels; ch++)
         titles.push_back(STDMIX_channelname_cb(nullptr, (const void *)(intptr_t)ch));
-    EXPECT_EQ(titles, (std::vector<std::string>{"1-THR", "2-AIL", "3-ELE", "4-RUD", "5-GEAR", "6-PIT", "7-AUX2"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"1-THR", "2-AIL", "3-ELE", "4-RUD", "5-GEAR", "6-PIT", "7-AUX2"}));
     Model.protocol = PROTOCOL_DEVO;
     EXPECT_STREQ(STDMIX_channelname_cb(nullptr, (const void *)0), "1-ELE");
     EXPECT_STREQ(STDMIX_channelname_cb(nullptr, (const void *)11), "12-AUX7");
@@ -138,7 +136,8 @@ TEST_F(StdPages, ReverseFlipsTheThrottleChannel) {
 
 TEST_F(StdPages, SubtrimShowsTenthsAndMovesTheCentre) {
     open(PAGEID_SUBTRIM);
-    const std::pair<int, const char *> shown[] = {{-15, "-1.5"}, {-5, "-0.5"}, {0, "0.0"}, {5, "0.5"}, {500, "50.0"}};
+    const std::pair<int, const char *> shown[] = {
+        {-15, "-1.5"}, {-5, "-0.5"}, {0, "0.0"}, {5, "0.5"}, {500, "50.0"}};
     for (auto [v, text] : shown) {
         Model.limits[0].subtrim = (s16)v;
         EXPECT_EQ(value_of(&g->value[0]), text) << v;
@@ -256,7 +255,7 @@ TEST_F(StdPages, GyroGainsInPercent) {
         if (SRC_NUM(m.src) && m.dest == GYRO) gyro.push_back(&m);
     ASSERT_EQ(gyro.size(), 3u);
     gyro[0]->scalar = 55;
-    gyro[1]->scalar = 125;  // beyond the gain's range: shown at its end, not wrapped
+    gyro[1]->scalar = 125; // beyond the gain's range: shown at its end, not wrapped
     gyro[2]->scalar = -125;
     open(PAGEID_GYROSENSE);
     EXPECT_EQ(value_of(&g->head_value[0]), "GEAR/Ch5");
@@ -665,35 +664,34 @@ TEST_P(StdInvalid, ShowsOnlyTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, StdInvalid,
-    ::testing::Values(
-        InvalidCase{"GyroOnATwoPositionSwitch", PAGEID_GYROSENSE,
-                    [] { mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_GEAR0; }},
-        InvalidCase{"GyroWithoutSwitchOrMixers", PAGEID_GYROSENSE,
-                    [] {
-                        mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_THROTTLE;
-                        for (int i = 0; i < 3; i++)
-                            drop_last(GYRO);
-                    }},
-        InvalidCase{"PitchMissingAFlightMode", PAGEID_PITCURVES,
-                    [] {
-                        drop_last(PITCH);
-                        drop_last(PITCH);
-                    }},
-        InvalidCase{"ThrottleOnNoSwitch", PAGEID_THROCURVES,
-                    [] { mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE; }},
-        InvalidCase{"PitchWithOneMixer", PAGEID_PITCURVES,
-                    [] {
-                        for (int i = 0; i < 3; i++)
-                            drop_last(PITCH);
-                        mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE;
-                    }},
-        InvalidCase{"AileronMissingARate", PAGEID_DREXP, [] { drop_last(12); }},
-        InvalidCase{"AileronOnNoSwitch", PAGEID_DREXP,
-                    [] {
-                        for (int i = 0; i < 3; i++)
-                            drop_last(12);
-                        mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = 0;
-                    }}),
+    ::testing::Values(InvalidCase{"GyroOnATwoPositionSwitch", PAGEID_GYROSENSE,
+                                  [] { mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_GEAR0; }},
+                      InvalidCase{"GyroWithoutSwitchOrMixers", PAGEID_GYROSENSE,
+                                  [] {
+                                      mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_THROTTLE;
+                                      for (int i = 0; i < 3; i++)
+                                          drop_last(GYRO);
+                                  }},
+                      InvalidCase{"PitchMissingAFlightMode", PAGEID_PITCURVES,
+                                  [] {
+                                      drop_last(PITCH);
+                                      drop_last(PITCH);
+                                  }},
+                      InvalidCase{"ThrottleOnNoSwitch", PAGEID_THROCURVES,
+                                  [] { mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE; }},
+                      InvalidCase{"PitchWithOneMixer", PAGEID_PITCURVES,
+                                  [] {
+                                      for (int i = 0; i < 3; i++)
+                                          drop_last(PITCH);
+                                      mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE;
+                                  }},
+                      InvalidCase{"AileronMissingARate", PAGEID_DREXP, [] { drop_last(12); }},
+                      InvalidCase{"AileronOnNoSwitch", PAGEID_DREXP,
+                                  [] {
+                                      for (int i = 0; i < 3; i++)
+                                          drop_last(12);
+                                      mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = 0;
+                                  }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- The headless emulator: menus, quick page, power-off, the file read back ----

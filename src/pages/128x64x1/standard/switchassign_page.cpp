@@ -44,7 +44,8 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     if (relrow >= MAX_VISIBLE_ROWS) return 0;
     u8 h = Display.metrics.line_height;
     const struct LabelDesc *desc = &Display.font[STYLE_DEFAULT];
-    GUI_CreateLabelBox(&stdgui->label[relrow], 0, y, 0, h, desc, name_cb, nullptr, (const void *)(intptr_t)absrow);
+    GUI_CreateLabelBox(&stdgui->label[relrow], 0, y, 0, h, desc, name_cb, nullptr,
+                       (const void *)(intptr_t)absrow);
     GUI_CreateTextSelectPlate(&stdgui->value[relrow], 77, y, 46, h, desc, nullptr, switch_cb,
                               (void *)(intptr_t)absrow);
     return 1;
@@ -91,8 +92,8 @@ void PAGE_SwitchAssignInit(int page) {
     }
     PAGE_ShowHeader(_tr("Press ENT to change"));
     u8 header = Display.metrics.header_height;
-    GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header, Display.metrics.line_space,
-                         SWITCHFUNC_LAST, row_cb, getobj_cb, nullptr, nullptr);
+    GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header,
+                         Display.metrics.line_space, SWITCHFUNC_LAST, row_cb, getobj_cb, nullptr, nullptr);
     guiObject_t *first = GUI_GetScrollableObj(&stdgui->scrollable, 0, 0);
     if (first) GUI_SetSelected(first);
 }
