@@ -400,6 +400,34 @@ TEST_F(StdSwitchPage, EnterRebuildsTheMixersForTheNewSwitches) {
     EXPECT_EQ(value_of(&g->head_value[0]), "Idle Up 1");
 }
 
+TEST_F(StdPages, AnAssignmentThatIsNoSwitchLeavesItsMixersAlone) {
+    // The rudder's rates switched by a channel: no positions to rebuild them by.
+    for (struct Mixer &m : Model.mixers)
+        if (SRC_NUM(m.src) && m.dest == RUDD && m.sw) m.sw = (u8)(SRC_CHANNEL_BASE + 2);
+    const std::vector<struct Mixer> before = mixers_of(RUDD);
+    open(PAGEID_SWITCHASSIGN);
+    // The last row, scrolled into the list.
+    guiTextSelect_t *rudder = nullptr;
+    for (int i = 0; i < 10 && !rudder; i++) {
+        auto *sel = (guiTextSelect_t *)GUI_GetSelected();
+        if (sel && sel->cb_data == (void *)(intptr_t)SWITCHFUNC_DREXP_RUD)
+            rudder = sel;
+        else
+            tap(BTN_DOWN), pass();
+    }
+    ASSERT_NE(rudder, nullptr);
+    EXPECT_EQ(value_of(rudder), "Ch3");
+    enter();
+    const std::vector<struct Mixer> after = mixers_of(RUDD);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i++)
+        EXPECT_EQ(memcmp(&after[i], &before[i], sizeof after[i]), 0) << i;
+    step(+1);
+    EXPECT_EQ(value_of(rudder), "RUD DR");
+    step(-1);
+    EXPECT_EQ(value_of(rudder), "RUD DR") << "stays among the switches";
+}
+
 // ---- Curves ----
 
 namespace {
@@ -516,6 +544,23 @@ TEST_F(StdCurvePage, HoldNeedsAHoldSwitch) {
     EXPECT_EQ(value_of(&g->head_value[1]), "Off");
     EXPECT_EQ(mixers_of(PITCH).size(), 3u);
     mapped_std_channels.switches[SWITCHFUNC_HOLD] = saved;
+}
+
+TEST_F(StdCurvePage, HoldWithoutRoomStaysOffAndSaysSo) {
+    open_curves(PAGEID_PITCURVES, PITTHROMODE_HOLD);
+    focus(&g->head_value[1]);
+    step(-1);
+    for (struct Mixer &m : Model.mixers) {
+        if (SRC_NUM(m.src)) continue;
+        m.src = INP_AUX4;
+        m.dest = 8;
+        m.scalar = 100;
+    }
+    Model.templates[8] = MIXERTEMPLATE_SIMPLE;
+    step(+1);
+    EXPECT_EQ(value_of(&g->head_value[1]), "Off");
+    EXPECT_EQ(mixers_of(PITCH).size(), 3u);
+    EXPECT_TRUE(PAGE_DialogVisible());
 }
 
 TEST_F(StdCurvePage, ThrottlePageShowsItsLastModeForAKeptHold) {

@@ -22,16 +22,23 @@ const char *name_cb(guiObject_t *obj, const void *data) {
     return _tr(function_names[(intptr_t)data]);
 }
 
+bool is_switch(int src) {
+    return src >= FIRST_SWITCH && src <= LAST_SWITCH && INPUT_NumSwitchPos(src) > 0;
+}
+
 // One step to the next or previous switch. Stepping past either end stays on the switch
-// there: a channel or an analog input has no positions to switch the mixers by.
+// there: a channel or an analog input has no positions to switch the mixers by. An assignment
+// that is no switch (read from a model's mixers) steps onto the first or the last switch.
 const char *switch_cb(guiObject_t *obj, int dir, void *data) {
     (void)obj;
     int f = (int)(intptr_t)data;
     int sw = switch_idx[f];
-    if (dir) {
+    if (dir && !is_switch(sw)) {
+        switch_idx[f] = (u8)(dir > 0 ? FIRST_SWITCH : INPUT_GetFirstSwitch(LAST_SWITCH));
+    } else if (dir) {
         int next = INPUT_SelectAbbrevSource(sw, dir);
         if (next < FIRST_SWITCH) next = FIRST_SWITCH;
-        if (next > LAST_SWITCH || INPUT_NumSwitchPos(next) <= 0) next = sw;
+        if (!is_switch(next)) next = sw;
         switch_idx[f] = (u8)INPUT_GetFirstSwitch(next);
     }
     char name[SOURCE_NAME_LEN];
@@ -86,9 +93,10 @@ void PAGE_SwitchAssignInit(int page) {
     PAGE_RemoveAllObjects();
     STDMIXER_InitSwitches();
     for (int f = 0; f < SWITCHFUNC_LAST; f++) {
-        // What the mixers hold may be any source; the page offers the switches only.
-        int sw = STDMIX_FirstSwitch(mapped_std_channels.switches[f]);
-        switch_idx[f] = (u8)(INPUT_NumSwitchPos(sw) > 0 ? sw : FIRST_SWITCH);
+        // What the mixers hold may be any source. One that is no switch stays as it is until
+        // stepped, so that ENTER leaves its function's mixers alone.
+        u8 assigned = mapped_std_channels.switches[f];
+        switch_idx[f] = is_switch(SRC_NUM(assigned)) ? (u8)STDMIX_FirstSwitch(assigned) : assigned;
     }
     PAGE_ShowHeader(_tr("Press ENT to change"));
     u8 header = Display.metrics.header_height;
