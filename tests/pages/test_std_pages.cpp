@@ -600,6 +600,19 @@ class StdRatePage : public StdPages {
         return MIXER_GetInputs()[SRC_VIRT_BASE];
     }
     s32 graph_at(s32 x) { return g->graph.CallBack(x, nullptr); }
+    // Moves the focus down to the rate (or expo) selector of a row, scrolling the list.
+    guiTextSelect_t *focus_row(int row, bool expo = false) {
+        for (int i = 0; i < 12; i++) {
+            auto *sel = (guiTextSelect_t *)GUI_GetSelected();
+            if (sel && sel != &g->head_value[0] && sel->cb_data == (void *)(intptr_t)row &&
+                (sel->ValueCB == g->value2[0].ValueCB) == expo)
+                return sel;
+            tap(BTN_DOWN);
+            pass();
+        }
+        ADD_FAILURE() << "row " << row << " never got the focus";
+        return nullptr;
+    }
 };
 } // namespace
 
@@ -623,6 +636,14 @@ TEST_F(StdRatePage, RateAndExpoOfTheAileron) {
     EXPECT_EQ(half, CURVE_Evaluate(MIXER_GetInputs()[INP_AILERON], &m.curve) / 2);
     EXPECT_LT(half, MIXER_GetInputs()[INP_AILERON] / 2) << "the expo softens the middle";
     EXPECT_EQ(graph_at(10000), 5000);
+}
+
+TEST_F(StdRatePage, TheThirdRowScrollsIntoView) {
+    open(PAGEID_DREXP);
+    guiTextSelect_t *third = focus_row(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_LE(third->header.box.y + third->header.box.height, 64) << "its selectors are on the screen";
+    EXPECT_EQ(value_of(third), "100%");
 }
 
 TEST_F(StdRatePage, RateEndsAt125AndZeroExpoIsLinear) {
@@ -657,7 +678,7 @@ TEST_F(StdRatePage, AKeptRowBeyondAnAxisWithFewerRates) {
     open(PAGEID_DREXP);
     step(+1); // elevator
     EXPECT_EQ(value_of(&g->head_value[0]), "ELE");
-    focus(&g->value[2]);
+    ASSERT_NE(focus_row(2), nullptr);
     EXPECT_EQ(graph_at(10000), 10000) << "row 2 at 100 %";
     // The elevator's dual rate on a two-position switch: two rows left.
     PAGE_ChangeByID(PAGEID_SWITCHASSIGN, 0);

@@ -107,6 +107,14 @@ guiObject_t *getobj_cb(int relrow, int col, void *data) {
     return col ? (guiObject_t *)&stdgui->value2[relrow] : (guiObject_t *)&stdgui->value[relrow];
 }
 
+// A row is a label above its two selectors: two lines, so that the list scrolls a row in
+// whose selectors would fall below the screen.
+int size_cb(int absrow, void *data) {
+    (void)absrow;
+    (void)data;
+    return 2;
+}
+
 s32 graph_cb(s32 xval, void *data) {
     (void)data;
     struct Mixer *m = shown_mixer();
@@ -150,9 +158,8 @@ void PAGE_DrExpInit(int page) {
     GUI_CreateTextSelectPlate(&stdgui->head_value[0], 0, 0, 60, Display.metrics.header_widget_height,
                               &Display.font[STYLE_DEFAULT], nullptr, axis_cb, nullptr);
     u8 header = Display.metrics.header_height;
-    GUI_CreateScrollable(&stdgui->scrollable, 0, header, 76, 64 - header,
-                         (u8)(2 * Display.metrics.line_space), (u8)num_rows, row_cb, getobj_cb, nullptr,
-                         nullptr);
+    GUI_CreateScrollable(&stdgui->scrollable, 0, header, 76, 64 - header, Display.metrics.line_space,
+                         (u8)num_rows, row_cb, getobj_cb, size_cb, nullptr);
     GUI_CreateXYGraph(&stdgui->graph, 77, header, 50, 50, -10000, -10000, 10000, 10000, 0, 0, graph_cb,
                       cursor_cb, nullptr, nullptr);
     GUI_Select1stSelectableObj();
