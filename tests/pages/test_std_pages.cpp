@@ -25,6 +25,7 @@ class StdPages : public PagesTest {
   protected:
     void SetUp() override {
         PagesTest::SetUp();
+        saved_roles = mapped_std_channels;
         ASSERT_EQ(CONFIG_ReadModel(SHIPPED_HELI), 1);
         ASSERT_EQ(Model.mixer_mode, MIXER_STANDARD);
         // Mode 1: the throttle stick is gui.throttle. At the bottom, switches in their first positions.
@@ -32,6 +33,10 @@ class StdPages : public PagesTest {
         gui.throttle = 0;
         gui.fmod = gui.gear = gui.mix = gui.ail_dr = gui.ele_dr = gui.rud_dr = 0;
         MIXER_CalcChannels();
+    }
+    void TearDown() override {
+        mapped_std_channels = saved_roles;
+        PagesTest::TearDown();
     }
     void open(int page) {
         start();
@@ -79,6 +84,7 @@ class StdPages : public PagesTest {
         return out;
     }
     struct standard_obj *g = &gui_objs.u.stdmix;
+    MappedSimpleChannels saved_roles;
 };
 
 // ---- Screens ----
@@ -692,6 +698,17 @@ TEST_F(StdRatePage, AKeptRowBeyondAnAxisWithFewerRates) {
     pass();
     EXPECT_EQ(value_of(&g->head_value[0]), "ELE");
     EXPECT_EQ(graph_at(10000), 7000) << "back on row 0";
+}
+
+TEST_F(StdRatePage, AnInvertedAssignmentNamesTheSameSwitch) {
+    mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = SRC_INVERT | INP_FMOD1;
+    mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = SRC_INVERT | INP_FMOD0;
+    open(PAGEID_DREXP);
+    EXPECT_EQ(value_of(&g->value[0]), "70%") << "three rates for the three positions";
+    PAGE_ChangeByID(PAGEID_PITCURVES, 0);
+    pass();
+    EXPECT_EQ(value_of(&g->head_value[0]), "Normal");
+    EXPECT_EQ(std_page->cur_mixer, std_page->mixer_ptr[0]);
 }
 
 // ---- Models that do not fit ----
