@@ -45,7 +45,7 @@ const char *point_label_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     static const char *const names[9] = {"L", "2", "3", "4", "M", "6", "7", "8", "H"};
     int i = (int)(intptr_t)data;
-    return i >= 0 && i < 9 ? names[i] : "";
+    return i >= 0 && i < 9 ? _tr(names[i]) : "";
 }
 } // namespace
 
