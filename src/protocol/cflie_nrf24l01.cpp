@@ -248,8 +248,13 @@ void telemetry_setup_step() {
         return;
     }
     case T_CREATE_BLOCK: {
-        const u8 req[] = {header(PORT_LOG, LOG_CH_CONTROL), CONTROL_CREATE_BLOCK, LOG_BLOCK, LOG_TYPE_UINT16,
-                          vbat_index, LOG_TYPE_UINT16, ext_vbat_index};
+        const u8 req[] = {header(PORT_LOG, LOG_CH_CONTROL),
+                          CONTROL_CREATE_BLOCK,
+                          LOG_BLOCK,
+                          LOG_TYPE_UINT16,
+                          vbat_index,
+                          LOG_TYPE_UINT16,
+                          ext_vbat_index};
         send_log_request(req, sizeof req);
         telem_state = T_CREATE_BLOCK_WAIT;
         return;

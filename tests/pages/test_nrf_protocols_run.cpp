@@ -103,11 +103,13 @@ TEST_P(NrfRun, ChosenOnTheModelPageAndRunForAMinute) {
 
 INSTANTIATE_TEST_SUITE_P(Nrf, NrfRun,
                          ::testing::Values(RunCase{PROTOCOL_V202, "Bind"}, RunCase{PROTOCOL_SLT, "Re-Init"},
-                                           RunCase{PROTOCOL_HiSky, "Bind"}, RunCase{PROTOCOL_YD717, "Re-Init"},
-                                           RunCase{PROTOCOL_SymaX, "Re-Init"}, RunCase{PROTOCOL_CFlie, "Bind"},
-                                           RunCase{PROTOCOL_H377, "Bind"}, RunCase{PROTOCOL_HM830, "Re-Init"},
-                                           RunCase{PROTOCOL_KN, "Bind"}, RunCase{PROTOCOL_ESKY150, "Bind"},
-                                           RunCase{PROTOCOL_ESKY, "Bind"}, RunCase{PROTOCOL_BLUEFLY, "Bind"}),
+                                           RunCase{PROTOCOL_HiSky, "Bind"},
+                                           RunCase{PROTOCOL_YD717, "Re-Init"},
+                                           RunCase{PROTOCOL_SymaX, "Re-Init"},
+                                           RunCase{PROTOCOL_CFlie, "Bind"}, RunCase{PROTOCOL_H377, "Bind"},
+                                           RunCase{PROTOCOL_HM830, "Re-Init"}, RunCase{PROTOCOL_KN, "Bind"},
+                                           RunCase{PROTOCOL_ESKY150, "Bind"}, RunCase{PROTOCOL_ESKY, "Bind"},
+                                           RunCase{PROTOCOL_BLUEFLY, "Bind"}),
                          [](const ::testing::TestParamInfo<RunCase> &i) {
                              std::string n = ProtocolNames[i.param.protocol];
                              std::string out;

@@ -76,7 +76,8 @@ TEST_F(CFlie, SetUpFrames) {
     std::vector<std::string> o = ops();
     ASSERT_GE(o.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(o.begin(), o.begin() + 9),
-              (std::vector<std::string>{"W00 00", "W07 70", "W00 0e", "W00 0e", "W01 01", "W02 01", "W03 03", "W04 13", "W05 11"}));
+              (std::vector<std::string>{"W00 00", "W07 70", "W00 0e", "W00 0e", "W01 01", "W02 01", "W03 03",
+                                        "W04 13", "W05 11"}));
     EXPECT_NE(std::find(o.begin(), o.end(), "W1d 06"), o.end());
 }
 
@@ -108,7 +109,12 @@ TEST_F(CFlie, CommanderPacketsOfKnownChannels) {
         u16 thrust;
     };
     const Case cases[] = {
-        {"plus", {-10000, 5000, 10000, 10000, 0}, float_bits(50.0f), float_bits(-25.0f), float_bits(-400.0f), 65535},
+        {"plus",
+         {-10000, 5000, 10000, 10000, 0},
+         float_bits(50.0f),
+         float_bits(-25.0f),
+         float_bits(-400.0f),
+         65535},
         {"centre", {0, 0, 0, 0, 0}, 0, 0, 0, 35535},
         {"thrust edge", {0, 0, -9845, 0, 0}, 0, 0, 0, 6000},
         {"thrust cut", {0, 0, -9846, 0, 0}, 0, 0, 0, 0},
@@ -116,7 +122,11 @@ TEST_F(CFlie, CommanderPacketsOfKnownChannels) {
         // 9997 * -65536 / 25 has 25 bits: the last one is dropped, not rounded.
         {"truncated", {0, 0, 0, 9997, 0}, 0, 0, 0xC3C7F0A3, 35535},
         // X: roll' = (50 - 25) * 181 / 256, pitch' = (-25 - 50) * 181 / 256 in 16.16.
-        {"x mode", {-10000, 5000, 0, 0, -1}, float_bits(1158400 / 65536.0f), float_bits(-3475200 / 65536.0f), 0,
+        {"x mode",
+         {-10000, 5000, 0, 0, -1},
+         float_bits(1158400 / 65536.0f),
+         float_bits(-3475200 / 65536.0f),
+         0,
          35535},
     };
     for (const Case &c : cases) {
@@ -138,26 +148,22 @@ TEST_F(CFlie, LogSetUpThenVoltagesAndFrameLoss) {
     Model.proto_opts[0] = 1;
     EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_ON);
     chip.acks = {
-        {0x50, 0x01, 4},                                     // table of contents: four variables
-        str({0x50, 0, 0, 1}, "pm", "state"),                 // not a voltage
-        {0xF3},                                              // nothing yet: ask again
-        str({0x50, 0, 1, 2}, "pm", "vbatMV"),                //
-        {},                                                  // no answer: a commander packet
-        str({0x50, 0, 2, 2}, "pm", "extVbatMV", false),      // cut short: not taken
-        str({0x50, 0, 3, 2}, "pm", "extVbatMV"),             //
-        {0x51, 0, 1, 0},                                     // block created
-        {0x51, 3, 1, 0},                                     // block started
-        {0x52, 1, 0, 0, 0, 0x10, 0x27, 0xB8, 0x0B},          // vbat 10000, ext 3000
-        {0x52, 1, 0, 0, 0, 0x20},                            // too short to read
+        {0x50, 0x01, 4},                                // table of contents: four variables
+        str({0x50, 0, 0, 1}, "pm", "state"),            // not a voltage
+        {0xF3},                                         // nothing yet: ask again
+        str({0x50, 0, 1, 2}, "pm", "vbatMV"),           // the battery
+        {},                                             // no answer: a commander packet
+        str({0x50, 0, 2, 2}, "pm", "extVbatMV", false), // cut short: not taken
+        str({0x50, 0, 3, 2}, "pm", "extVbatMV"),        // the external battery
+        {0x51, 0, 1, 0},                                // block created
+        {0x51, 3, 1, 0},                                // block started
+        {0x52, 1, 0, 0, 0, 0x10, 0x27, 0xB8, 0x0B},     // vbat 10000, ext 3000
+        {0x52, 1, 0, 0, 0, 0x20},                       // too short to read
     };
     start();
     ASSERT_TRUE(h.run_callbacks(13));
     std::vector<Bytes> want = {
-        {0x50, 0x01},
-        {0x50, 0x00, 0x00},
-        {0x50, 0x00, 0x01},
-        {0x50, 0x00, 0x01},
-        {0x50, 0x00, 0x02},
+        {0x50, 0x01}, {0x50, 0x00, 0x00}, {0x50, 0x00, 0x01}, {0x50, 0x00, 0x01}, {0x50, 0x00, 0x02},
     };
     ASSERT_EQ(chip.sent.size(), 12u) << "nothing is sent in the run that finishes the set-up";
     for (size_t i = 0; i < want.size(); i++)
@@ -216,10 +222,13 @@ TEST_F(CFlie, AnAcknowledgePayloadIsReadAtMost32Bytes) {
     h.run_callbacks(1);
     h.clear();
     h.run_callbacks(1);
+    int reads = 0;
     for (const BusFrame &f : h.frames())
         if (f.module == NRF24L01 && !f.out.empty() && f.out[0] == NRF24L01_61_RX_PAYLOAD) {
-            EXPECT_EQ(f.out.size(), 33u);
+            EXPECT_EQ(f.out.size(), 33u) << "the command and 32 bytes";
+            reads++;
         }
+    EXPECT_EQ(reads, 1);
 }
 
 TEST_F(CFlie, Commands) {
@@ -229,12 +238,14 @@ TEST_F(CFlie, Commands) {
     EXPECT_EQ(CFlie_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);
     EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_OFF);
     EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYTYPE), TELEM_DSM);
-    EXPECT_EQ(option_texts(CFlie_Cmds(PROTOCMD_GETOPTIONS)), (std::vector<std::string>{"Telemetry", "Off", "On", "|", "|"}));
+    EXPECT_EQ(option_texts(CFlie_Cmds(PROTOCMD_GETOPTIONS)),
+              (std::vector<std::string>{"Telemetry", "Off", "On", "|", "|"}));
     h.clear();
     EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEINIT), 0);
     EXPECT_EQ(ops(), (std::vector<std::string>{"W00 00"}));
     EXPECT_EQ(CFlie_Cmds(PROTOCMD_RESET), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "CFlie_Cmds 4\nCFlie_Cmds 5\nCFlie_Cmds 3\nCFlie_Cmds 9\nCFlie_Cmds 10\nCFlie_Cmds 7\nCFlie_Cmds 1\n"
-              "CFlie_Cmds 11\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "CFlie_Cmds 4\nCFlie_Cmds 5\nCFlie_Cmds 3\nCFlie_Cmds 9\nCFlie_Cmds 10\nCFlie_Cmds 7\nCFlie_Cmds 1\n"
+        "CFlie_Cmds 11\n");
 }

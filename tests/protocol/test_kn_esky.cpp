@@ -41,7 +41,8 @@ TEST_F(KN, BindOnceAtStartThenFiveMoreThenData) {
     EXPECT_EQ(b.addr, (Bytes{'K', 'N', 'D', 'Z', 'K'}));
     EXPECT_EQ(b.channel, 0x53);
     EXPECT_EQ(b.rf_setup & 0x28, 0x00) << "1 Mbit/s";
-    EXPECT_EQ(Bytes(b.data.begin(), b.data.begin() + 8), (Bytes{'K', 'N', 'D', 'Z', addr[0], addr[1], addr[2], addr[3]}));
+    EXPECT_EQ(Bytes(b.data.begin(), b.data.begin() + 8),
+              (Bytes{'K', 'N', 'D', 'Z', addr[0], addr[1], addr[2], addr[3]}));
     std::vector<u8> hops(b.data.begin() + 8, b.data.begin() + 12);
     for (int i = 0; i < 4; i++) {
         EXPECT_GE(hops[i], 1);
@@ -53,7 +54,8 @@ TEST_F(KN, BindOnceAtStartThenFiveMoreThenData) {
     ASSERT_TRUE(h.run_callbacks(5 + 21));
     EXPECT_EQ(h.bind_calls, (std::vector<u32>{5, 0}));
     std::vector<u16> d = h.delays();
-    EXPECT_EQ(std::vector<u16>(d.begin(), d.begin() + 6), (std::vector<u16>{1000, 1000, 1000, 1000, 1000, 2000}));
+    EXPECT_EQ(std::vector<u16>(d.begin(), d.begin() + 6),
+              (std::vector<u16>{1000, 1000, 1000, 1000, 1000, 2000}));
     ASSERT_EQ(chip.sent.size(), 27u);
     for (int i = 6; i < 27; i++) {
         const FakeNrf::Packet &p = chip.sent[i];
@@ -72,7 +74,8 @@ TEST_F(KN, DataOfKnownChannelsRebuiltOnlyOnANewChannel) {
     set_channels({-10000, 10000, 0, 20000, 1, 0, 0, 1, 10000, -10000, 0});
     h.run_callbacks(1);
     ASSERT_EQ(chip.sent.size(), 1u);
-    EXPECT_EQ(chip.sent[0].data, (Bytes{0x00, 0x01, 0x03, 0xFF, 0x02, 0x00, 0x03, 0xFF, 199, 1, 100, 100, 0x41, 0, 0, 0}));
+    EXPECT_EQ(chip.sent[0].data,
+              (Bytes{0x00, 0x01, 0x03, 0xFF, 0x02, 0x00, 0x03, 0xFF, 199, 1, 100, 100, 0x41, 0, 0, 0}));
     Channels[0] = 0;
     h.run_callbacks(4);
     EXPECT_EQ(chip.sent[4].data[1], 0x01) << "the same channel keeps the values";
@@ -117,8 +120,8 @@ TEST_F(KN, Commands) {
     EXPECT_EQ(KN_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 11);
     EXPECT_EQ(KN_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);
     EXPECT_EQ(option_texts(KN_Cmds(PROTOCMD_GETOPTIONS)),
-              (std::vector<std::string>{"Re-bind", "No", "Yes", "|", "1Mbps", "No", "Yes", "|", "Format", "WLToys",
-                                        "Feilun", "|", "DynTrim", "Off", "On", "|", "|"}));
+              (std::vector<std::string>{"Re-bind", "No", "Yes", "|", "1Mbps", "No", "Yes", "|", "Format",
+                                        "WLToys", "Feilun", "|", "DynTrim", "Off", "On", "|", "|"}));
 }
 
 TEST_F(ESky150, BindThenAlternatingDataOfKnownChannels) {
@@ -156,7 +159,8 @@ TEST_F(ESky150, BindThenAlternatingDataOfKnownChannels) {
 TEST_F(ESky150, SwitchPositions) {
     start();
     EXPECT_TRUE(h.bind_calls.empty());
-    const std::pair<s32, u8> cases[] = {{-10000, 0}, {-5001, 0}, {-5000, 1}, {-1, 1}, {0, 2}, {4999, 2}, {5000, 3}};
+    const std::pair<s32, u8> cases[] = {{-10000, 0}, {-5001, 0}, {-5000, 1}, {-1, 1},
+                                        {0, 2},      {4999, 2},  {5000, 3}};
     for (auto [v, pos] : cases) {
         Channels[4] = v;
         h.run_callbacks(1);
@@ -212,7 +216,8 @@ TEST_F(ESky, BindSendsAThousandPacketsOfTheChannelCode) {
     EXPECT_EQ(b.addr, (Bytes{0, 0, 0}));
     EXPECT_EQ(b.channel, 0x32);
     u8 code = (u8)(b.data[3] - 10);
-    EXPECT_EQ(b.data, (Bytes{(u8)id, (u8)(id >> 8), (u8)(id >> 16), b.data[3], 0x18, 0x29, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(b.data,
+              (Bytes{(u8)id, (u8)(id >> 8), (u8)(id >> 16), b.data[3], 0x18, 0x29, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_LT(code, 74);
     EXPECT_EQ(chip.sent[999].data, b.data);
     EXPECT_EQ(chip.sent[1000].channel, (code * 5 + 37) % 74 + 10);

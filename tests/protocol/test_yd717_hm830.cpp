@@ -35,9 +35,11 @@ TEST_F(YD717, AcknowledgedFirstPacketMeansBound) {
     EXPECT_EQ(h.bind_calls, (std::vector<u32>{0xFFFFFFFF}));
     std::vector<std::string> o = setup_ops();
     EXPECT_EQ(std::vector<std::string>(o.begin(), o.begin() + 8),
-              (std::vector<std::string>{"W07 70", "W00 0e", "W00 0a", "W01 3f", "W02 3f", "W03 03", "W04 1a", "W05 3c"}));
-    EXPECT_EQ(std::vector<std::string>(o.end() - 5, o.end()),
-              (std::vector<std::string>{"50 73", "W1c 3f", "W1d 07", "W0a " + hex(addr), "W10 " + hex(addr)}));
+              (std::vector<std::string>{"W07 70", "W00 0e", "W00 0a", "W01 3f", "W02 3f", "W03 03", "W04 1a",
+                                        "W05 3c"}));
+    EXPECT_EQ(
+        std::vector<std::string>(o.end() - 5, o.end()),
+        (std::vector<std::string>{"50 73", "W1c 3f", "W1d 07", "W0a " + hex(addr), "W10 " + hex(addr)}));
     ASSERT_TRUE(h.run_callbacks(4));
     EXPECT_EQ(h.bind_calls, (std::vector<u32>{0xFFFFFFFF, 0}));
     EXPECT_EQ(chip.sent.size(), 4u) << "a data packet every callback";
@@ -102,8 +104,8 @@ TEST_F(YD717, WithoutAcknowledgementEveryPacketCountsAsSent) {
     h.run_callbacks(3);
     EXPECT_EQ(h.bind_calls.back(), 0u);
     EXPECT_EQ(option_texts(YD717_Cmds(PROTOCMD_GETOPTIONS)),
-              (std::vector<std::string>{"Format", "YD717", "Sky Wlkr", "XinXun", "Ni Hui", "SymaX4", "|", "USE A.ACK",
-                                        "Yes", "No", "|", "|"}));
+              (std::vector<std::string>{"Format", "YD717", "Sky Wlkr", "XinXun", "Ni Hui", "SymaX4", "|",
+                                        "USE A.ACK", "Yes", "No", "|", "|"}));
     EXPECT_EQ(YD717_Cmds(PROTOCMD_NUMCHAN), 9);
     EXPECT_EQ(YD717_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 5);
     EXPECT_EQ(YD717_Cmds(PROTOCMD_CHECK_AUTOBIND), 1);
@@ -131,7 +133,8 @@ TEST_F(HM830, BindSweepUntilAcknowledgedThenData) {
     start();
     EXPECT_EQ(h.bind_calls, (std::vector<u32>{0xFFFFFFFF}));
     ASSERT_TRUE(h.run_callbacks(15));
-    const std::vector<u8> chans = {8, 0x35, 0x12, 0x3F, 0x1C, 0x49, 0x26, 8, 0x35, 0x12, 0x3F, 0x1C, 0x49, 0x26, 8};
+    const std::vector<u8> chans = {8,    0x35, 0x12, 0x3F, 0x1C, 0x49, 0x26, 8,
+                                   0x35, 0x12, 0x3F, 0x1C, 0x49, 0x26, 8};
     ASSERT_EQ(chip.channels(), chans);
     for (int i = 0; i < 15; i++)
         EXPECT_EQ(chip.sent[i].addr, (i / 7) % 2 ? bind_addr : data_addr) << i;
