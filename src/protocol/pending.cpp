@@ -45,11 +45,6 @@ struct Pending {
 
 // One option a line: its name, its value texts, the null that ends it.
 // clang-format off
-const char *const sfhss_opts[] = {
-    "Freq-Fine", "-127", "127", nullptr,
-    "Freq-Coarse", "-127", "127", nullptr,
-    nullptr,
-};
 const char *const v202_opts[] = {
     "Format", "V202", "JXD-506", nullptr,
     "Re-bind", "No", "Yes", nullptr,
@@ -140,9 +135,6 @@ const char *const testrf_opts[] = {
 
 
 constexpr Pending pending[] = {
-    {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_SKYARTEC, 7, 7, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_SFHSS, 8, 8, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, sfhss_opts, nullptr, nullptr},
     {PROTOCOL_V202, 12, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, v202_opts, nullptr, nullptr},
     {PROTOCOL_SLT, 6, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_HiSky, 7, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, hisky_opts, nullptr, nullptr},
@@ -219,15 +211,6 @@ intptr_t pending_cmds(enum ProtoCmds cmd) {
 }
 } // namespace
 
-intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SFHSS_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t V202_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
