@@ -123,13 +123,6 @@ const char *const q303_opts[] = {
     "Format", "Q303", "CX35", "CX10D", "CX10WD", nullptr,
     nullptr,
 };
-const char *const testrf_opts[] = {
-    "Radio", "CYRF6936", "A7105", "CC2500", "NRF24L01", nullptr,
-    "Tx Power", "0", "7", nullptr,
-    "RF Channel", "1", "85", nullptr,
-    "Rate(ms)", "5", "50", nullptr,
-    nullptr,
-};
 
 // clang-format on
 
@@ -159,7 +152,6 @@ constexpr Pending pending[] = {
     {PROTOCOL_FQ777, 10, 10, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, fq777_opts, nullptr, nullptr},
     {PROTOCOL_INAV, 16, 16, AUTOBIND_ALWAYS, ID_NONE, 0, 0, TELEM_DSM, inav_opts, nullptr, nullptr},
     {PROTOCOL_Q303, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, q303_opts, nullptr, nullptr},
-    {PROTOCOL_TESTRF, 12, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, testrf_opts, nullptr, nullptr},
 };
 
 const Pending *find_pending() {
@@ -281,8 +273,5 @@ intptr_t INAV_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t Q303_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t TESTRF_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
