@@ -45,38 +45,8 @@ struct Pending {
 
 // One option a line: its name, its value texts, the null that ends it.
 // clang-format off
-const char *const v202_opts[] = {
-    "Format", "V202", "JXD-506", nullptr,
-    "Re-bind", "No", "Yes", nullptr,
-    "250kbps", "No", "Yes", nullptr,
-    nullptr,
-};
-const char *const hisky_opts[] = {
-    "Format", "Default", "HK310 3Ch", nullptr,
-    nullptr,
-};
-const char *const yd717_opts[] = {
-    "Format", "YD717", "Sky Wlkr", "XinXun", "Ni Hui", "SymaX4", nullptr,
-    "USE A.ACK", "Yes", "No", nullptr,
-    nullptr,
-};
-const char *const symax_opts[] = {
-    "SymaX5C", "Off", "On", nullptr,
-    nullptr,
-};
 const char *const cflie_opts[] = {
     "Telemetry", "Off", "On", nullptr,
-    nullptr,
-};
-const char *const kn_opts[] = {
-    "Re-bind", "No", "Yes", nullptr,
-    "1Mbps", "No", "Yes", nullptr,
-    "Format", "WLToys", "Feilun", nullptr,
-    "DynTrim", "Off", "On", nullptr,
-    nullptr,
-};
-const char *const esky150_opts[] = {
-    "Re-bind", "No", "Yes", nullptr,
     nullptr,
 };
 const char *const cx10_opts[] = {
@@ -128,18 +98,7 @@ const char *const q303_opts[] = {
 
 
 constexpr Pending pending[] = {
-    {PROTOCOL_V202, 12, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, v202_opts, nullptr, nullptr},
-    {PROTOCOL_SLT, 6, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_HiSky, 7, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, hisky_opts, nullptr, nullptr},
-    {PROTOCOL_YD717, 9, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, yd717_opts, nullptr, nullptr},
-    {PROTOCOL_SymaX, 9, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, symax_opts, nullptr, nullptr},
     {PROTOCOL_CFlie, 5, 5, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, cflie_opts, nullptr, nullptr},
-    {PROTOCOL_H377, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_HM830, 5, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_KN, 11, 11, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, kn_opts, nullptr, nullptr},
-    {PROTOCOL_ESKY150, 7, 4, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, esky150_opts, nullptr, nullptr},
-    {PROTOCOL_ESKY, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_BLUEFLY, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_CX10, 12, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cx10_opts, nullptr, nullptr},
     {PROTOCOL_CG023, 9, 9, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cg023_opts, nullptr, nullptr},
     {PROTOCOL_HONTAI, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, hontai_opts, nullptr, nullptr},
@@ -203,40 +162,7 @@ intptr_t pending_cmds(enum ProtoCmds cmd) {
 }
 } // namespace
 
-intptr_t V202_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SLT_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t HiSky_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t YD717_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SYMAX_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t H377_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t HM830_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t KN_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t ESKY150_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t ESKY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t BlueFly_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t CX10_Cmds(enum ProtoCmds cmd) {

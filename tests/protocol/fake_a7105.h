@@ -48,8 +48,12 @@ inline std::vector<A7Access> a7_accesses(const std::vector<BusFrame> &frames) {
 
 inline std::string print(const std::vector<A7Access> &v) {
     std::string s;
-    for (const A7Access &a : v)
-        s += std::string(1, a.kind) + " " + hex({a.reg}) + (a.data.empty() ? "" : " " + hex(a.data)) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "x" + std::string.
+    for (const A7Access &a : v) {
+        s.append(1, a.kind).append(" ").append(hex({a.reg}));
+        if (!a.data.empty()) s.append(" ").append(hex(a.data));
+        s.append("\n");
+    }
     return s;
 }
 

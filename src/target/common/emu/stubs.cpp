@@ -7,20 +7,9 @@ volatile s32 ppmChannels[8];
 volatile u8 ppmin_num_channels;
 volatile s32 ppmSync;
 
-void PWR_Init() {}
-void PWR_JumpToProgrammer() {}
-void Delay(u32 count) {
-    volatile u32 c = count;
-    while (c)
-        c = c - 1;
-}
-
 void BACKLIGHT_Init() {}
 void BACKLIGHT_Brightness(unsigned brightness) {
     tfp_printf("Backlight: %d\n", brightness);
-}
-void LCD_Contrast(unsigned contrast) {
-    tfp_printf("Contrast: %d\n", contrast);
 }
 void VIBRATINGMOTOR_Init() {}
 void VIBRATINGMOTOR_Start() {}
