@@ -9,7 +9,7 @@
 #include "protocol/interface.h"
 
 #include "mixer.h"
-#include "protocol/id_generator.h"
+#include "protocol/nrf24l01_common.h"
 
 namespace {
 constexpr int PKT_LEN = 20;
@@ -21,7 +21,7 @@ constexpr u16 BIND_COUNT = 10000;
 constexpr u8 BIND_CODE = 0x7D;
 constexpr s32 FULL_SCALE = 10000;
 // Mixed into every ID; none of its bytes is zero, so it can stand in for one.
-constexpr u32 ID_BASE = ID_GENERATOR_SEED;
+constexpr u32 ID_BASE = nrf::ID_SEED;
 static_assert((ID_BASE & 0xFF) && (ID_BASE & 0xFF00) && (ID_BASE & 0xFF0000) && (ID_BASE & 0xFF000000));
 
 enum {

@@ -6,7 +6,7 @@
 #include "protocol/harness.h"
 
 #include "mixer.h"
-#include "protocol/id_generator.h"
+#include "protocol/nrf24l01_common.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST_F(Skyartec, IdsNeverHaveAZeroByte) {
         u32 id;
     };
     const Case cases[] = {
-        {0, 0x00, 0x00, ID_GENERATOR_SEED},
+        {0, 0x00, 0x00, nrf::ID_SEED},
         {0, 0x80, 0x03, 0x32CE722F},
         {123456, 0, 0, 0x5084A86F},
         // 4a2f * 10001 cancels the constant's two low bytes, which then stand in for them.
