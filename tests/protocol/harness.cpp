@@ -37,6 +37,10 @@ ProtocolHarness::ProtocolHarness(enum Protocols protocol) {
         SIM_SetChipReset(m, 1);
     bind_log = &bind_calls;
     PROTOCOL_BindStateHook = record_bind;
+    // Only the protocol's own timer runs: a mixer left on by an earlier test would overwrite
+    // the channel values the test sets.
+    CLOCK_ClearMsecCallback(MEDIUM_PRIORITY);
+    CLOCK_ClearMsecCallback(LOW_PRIORITY);
     SIM_StartTicks();
     SIM_SpiRecord(true);
     PROTOCOL_Load(1);
