@@ -212,6 +212,10 @@ TEST_F(MixerPages, ListShowsEachChannelItsTemplateAndFirstSource) {
     EXPECT_EQ(text(&gui_objs.u.advmixer.name[6 - list()->cur_row].label), "CYC-AIL");
     focus_row(9, 0);
     EXPECT_EQ(row_value(9, 0), "Virt4");
+    // A fixed-value first mixer has no source to show.
+    focus_row(5, 1);
+    EXPECT_EQ(text(&gui_objs.u.advmixer.src[5 - list()->cur_row]), "");
+    EXPECT_EQ(text(&gui_objs.u.advmixer.src[4 - list()->cur_row]), "") << "Ch5 has no mixer";
 }
 
 TEST_F(MixerPages, AVirtualChannelIsRenamedOnTheKeyboard) {
@@ -335,6 +339,26 @@ TEST_F(MixerPages, LimitsEditTheRecordInPlaceAndRevertBringsItBack) {
     EXPECT_EQ(l.safetysw, 0);
     EXPECT_EQ(l.safetyval, 0) << "no safety source, no safety value";
     EXPECT_FALSE(GUI_IsTextSelectEnabled(GUI_GetScrollableObj(list(), 3, 0)));
+
+    // Fail-safe is off until a press; the lower limit is shown negated.
+    focus_row(1);
+    EXPECT_EQ(row_value(1), "Off");
+    step(3);
+    EXPECT_EQ(l.failsafe, 0) << "no stepping while off";
+    tap(BTN_ENTER);
+    pass();
+    step(-3);
+    EXPECT_EQ(l.flags & CH_FAILSAFE_EN, CH_FAILSAFE_EN);
+    EXPECT_EQ(l.failsafe, -3);
+    focus_row(4);
+    step(1);
+    EXPECT_EQ(l.min, 149);
+    EXPECT_EQ(row_value(4), "-149");
+    step(-1);
+    EXPECT_EQ(l.min, 150);
+    focus_row(9);
+    step(2);
+    EXPECT_EQ(l.speed, 2);
 
     focus_row(7);
     step(-10);
