@@ -41,7 +41,8 @@ class MixerPages : public PagesTest {
         Model.protocol = PROTOCOL_DSMX;
         Model.num_channels = 6;
         set_mixers({mixer(INP_THROTTLE, 0), mixer(INP_AILERON, 1), mixer(INP_AILERON, 1, INP_AIL_DR1, 70),
-                    mixer(INP_MIX0, 5, 0, 100, CURVE_FIXED), mixer(INP_MIX0, 5, INP_MIX1, -100, CURVE_FIXED)});
+                    mixer(INP_MIX0, 5, 0, 100, CURVE_FIXED),
+                    mixer(INP_MIX0, 5, INP_MIX1, -100, CURVE_FIXED)});
         Model.mixers[1].curve.points[0] = Model.mixers[1].curve.points[1] = 30;
         Model.templates[0] = MIXERTEMPLATE_SIMPLE;
         Model.templates[1] = MIXERTEMPLATE_EXPO_DR;
@@ -155,10 +156,8 @@ TEST_F(MixerPages, RowTitlesNameTheProtocolFunctionReverseAndSwashInputs) {
          8, "Ch9"},
         {"a virtual channel", [] {}, 13, "Virt2"},
         {"a named virtual channel", [] { strcpy(Model.virtname[0], "Flap"); }, 12, "Flap"},
-        {"a plane with a cyclic template",
-         [] { Model.templates[0] = MIXERTEMPLATE_CYC1; }, 12, "Virt1"},
-        {"a heli without a cyclic output",
-         [] { Model.type = MODELTYPE_HELI; }, 12, "Virt1"},
+        {"a plane with a cyclic template", [] { Model.templates[0] = MIXERTEMPLATE_CYC1; }, 12, "Virt1"},
+        {"a heli without a cyclic output", [] { Model.type = MODELTYPE_HELI; }, 12, "Virt1"},
         {"a heli's first swash input",
          [] {
              Model.type = MODELTYPE_HELI;
@@ -772,4 +771,5 @@ std::string save_path_name(const ::testing::TestParamInfo<SavePath> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, MixerPagesNoRoom,
-                         ::testing::Values(SAVE_BUTTON, LONG_ENTER, LONG_ENTER_IN_CURVE_EDITOR), save_path_name);
+                         ::testing::Values(SAVE_BUTTON, LONG_ENTER, LONG_ENTER_IN_CURVE_EDITOR),
+                         save_path_name);
