@@ -460,6 +460,8 @@ TEST_F(MixerPages, ALinkedRateTakesTheHighRateCurveUntilUnlinked) {
     Model.mixers[2].curve = Model.mixers[1].curve;
     open_template(1);
     focus_row(4, 0);
+    EXPECT_EQ(pagemem.u.mixer_page.cur_mixer, &pagemem.u.mixer_page.mixer[1])
+        << "the graph shows the mid rate";
     EXPECT_EQ(row_value(4, 1), "Linked");
     EXPECT_FALSE(GUI_IsTextSelectEnabled(GUI_GetScrollableObj(list(), 4, 1)));
     focus_row(1, 0);
@@ -704,6 +706,28 @@ TEST_F(MixerPages, SymmetricExpoKeepsBothSidesEqual) {
     EXPECT_EQ(m[0].curve.points[0], 25);
     EXPECT_EQ(m[0].curve.points[1], 35);
     EXPECT_EQ(m[1].curve.points[0], 0) << "the unlinked mid rate keeps its own curve";
+}
+
+TEST_F(MixerPages, DeadbandPointsAreTenthsOfAPercent) {
+    plane();
+    Model.mixers[0].curve.type = CURVE_DEADBAND;
+    Model.mixers[0].curve.points[0] = Model.mixers[0].curve.points[1] = 5;
+    open_template(0);
+    focus_row(1, 0);
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    struct advcurve_obj *c = &gui_objs.u.advcurve;
+    EXPECT_EQ(value_of(&c->point.header), "Symmetric");
+    EXPECT_EQ(value_of(&c->value.header), "0.5");
+    focus([c] { return &c->value.header; });
+    hold(BTN_RIGHT, 1450); // ten long steps of 5
+    pass();
+    EXPECT_EQ(value_of(&c->value.header), "5.5");
+    struct curve_edit *e = &pagemem.u.mixer_page.edit;
+    EXPECT_EQ((u8)e->curve.points[1], 55) << "both sides";
+    step(-100);
+    EXPECT_EQ(value_of(&c->value.header), "0.0") << "no negative deadband";
 }
 
 // ---- A save that does not fit ----
