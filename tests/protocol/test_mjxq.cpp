@@ -87,7 +87,8 @@ TEST_F(Mjxq, Wlh08IdFromTheGeneratorAndTimings) {
     Model.fixed_id = 77;
     const u32 s = family_state(77);
     bind();
-    EXPECT_EQ(Bytes(payload(0).begin() + 7, payload(0).begin() + 10),
+    const Bytes first = payload(0);
+    EXPECT_EQ(Bytes(first.begin() + 7, first.begin() + 10),
               (Bytes{(u8)((s >> 16) & 0xF8), (u8)(s >> 8), (u8)s}));
     EXPECT_EQ(addr(0), MJWWW);
     EXPECT_EQ(chip.channels(), twice_each({0x12, 0x22, 0x32, 0x42}, 20));
