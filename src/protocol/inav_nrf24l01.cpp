@@ -38,6 +38,7 @@ const char *const inav_opts[] = {
 constexpr nrf::Info INFO = {16, 16, 1, inav_opts};
 
 constexpr u8 BIND_ADDR[5] = {0x4B, 0x5C, 0x6D, 0x7E, 0x8F};
+constexpr u8 BIND_CHANNEL = 0x4C;
 
 u32 phase;
 u8 packet[PACKET_SIZE];
@@ -111,8 +112,8 @@ void build_packet(bool bind) {
 
 void send_packet(bool bind) {
     build_packet(bind);
-    tfp_printf("pkt %d: chan 0x%02x, bind %d, data %02x", (int)packet_count, chans[current_chan],
-               bind ? 1 : 0, packet[0]);
+    tfp_printf("pkt %d: chan 0x%02x, bind %d, data %02x", (int)packet_count,
+               bind ? BIND_CHANNEL : chans[current_chan], bind ? 1 : 0, packet[0]);
     nrf::print_packet(packet, PACKET_SIZE);
     inav_whiten(packet, PACKET_SIZE);
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
@@ -222,7 +223,7 @@ void inav_init() {
     NRF24L01_WriteReg(NRF24L01_02_EN_RXADDR, 0x01);
     NRF24L01_WriteReg(NRF24L01_03_SETUP_AW, 0x03);
     NRF24L01_WriteReg(NRF24L01_04_SETUP_RETR, 0x91); // 2500 us, one retry
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, 0x4C);
+    NRF24L01_WriteReg(NRF24L01_05_RF_CH, BIND_CHANNEL);
     NRF24L01_SetBitrate(NRF24L01_BR_250K);
     NRF24L01_SetPower(tx_power);
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
