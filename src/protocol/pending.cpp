@@ -45,10 +45,6 @@ struct Pending {
 
 // One option a line: its name, its value texts, the null that ends it.
 // clang-format off
-const char *const cflie_opts[] = {
-    "Telemetry", "Off", "On", nullptr,
-    nullptr,
-};
 const char *const cx10_opts[] = {
     "Format", "Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242", nullptr,
     nullptr,
@@ -98,7 +94,6 @@ const char *const q303_opts[] = {
 
 
 constexpr Pending pending[] = {
-    {PROTOCOL_CFlie, 5, 5, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, cflie_opts, nullptr, nullptr},
     {PROTOCOL_CX10, 12, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cx10_opts, nullptr, nullptr},
     {PROTOCOL_CG023, 9, 9, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cg023_opts, nullptr, nullptr},
     {PROTOCOL_HONTAI, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, hontai_opts, nullptr, nullptr},
@@ -162,9 +157,6 @@ intptr_t pending_cmds(enum ProtoCmds cmd) {
 }
 } // namespace
 
-intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t CX10_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }

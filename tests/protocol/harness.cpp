@@ -37,8 +37,7 @@ ProtocolHarness::ProtocolHarness(enum Protocols protocol) {
         SIM_SetChipReset(m, 1);
     bind_log = &bind_calls;
     PROTOCOL_BindStateHook = record_bind;
-    // Only the protocol's own timer runs: a mixer left on by an earlier test would overwrite
-    // the channel values the test sets.
+    // A mixer tick left running by an earlier test would overwrite the channel values a test sets.
     CLOCK_ClearMsecCallback(MEDIUM_PRIORITY);
     CLOCK_ClearMsecCallback(LOW_PRIORITY);
     SIM_StartTicks();
