@@ -21,7 +21,6 @@
 #include "pages/pages.h"
 #include "protocol/interface.h"
 #include "screen/lcd.h"
-#include "target/common/emu/sim/sim.h"
 #include "telemetry.h"
 #include "timer.h"
 
@@ -34,44 +33,13 @@ void stand_in_page() {
     PAGE_ShowHeader(PAGE_GetName(PAGE_GetID()));
 }
 } // namespace
-void PAGE_MixerInit(int) {
-    stand_in_page();
-}
 void PAGE_TelemconfigInit(int) {
     stand_in_page();
 }
 void PAGE_TelemconfigEvent() {}
-void PAGE_TrimInit(int) {
-    stand_in_page();
-}
-void PAGE_MainLayoutInit(int) {
-    stand_in_page();
-}
 void PAGE_TelemtestInit(int) {
     stand_in_page();
 }
 void PAGE_TelemtestEvent() {}
-void PAGE_EditLimitsInit(int) {
-    stand_in_page();
-}
-void PAGE_MixTemplateInit(int) {
-    stand_in_page();
-}
-void PAGE_MixTemplateEvent() {}
-void PAGE_EditCurvesInit(int) {
-    stand_in_page();
-}
-void PAGE_ReorderInit(int) {
-    stand_in_page();
-}
-void PAGE_TrimEditInit(int) {
-    stand_in_page();
-}
-void PAGE_ToggleEditInit(int) {
-    stand_in_page();
-}
-void PAGE_LayoutEditInit(int) {
-    stand_in_page();
-}
 void PAGE_ShowTelemetryAlarm() {}
 // ---- end pages not built yet ----

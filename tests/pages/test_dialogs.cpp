@@ -529,13 +529,15 @@ std::string scenario_dir(const char *model) {
     return dir;
 }
 
-// The milliseconds of the transfers in a bus log, in order.
+// The milliseconds of the CYRF6936 transfers in a bus log, in order (the start-up module probe
+// resets the other chips at the first tick, whatever the model uses).
 std::vector<unsigned> bus_times(const std::string &log) {
     std::vector<unsigned> times;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
         unsigned ms = 0;
-        if (sscanf(line.c_str(), "%u", &ms) == 1) times.push_back(ms);
+        char chip[16] = "";
+        if (sscanf(line.c_str(), "%u %15s", &ms, chip) == 2 && std::string(chip) == "CYRF6936") times.push_back(ms);
     }
     return times;
 }
