@@ -50,10 +50,6 @@ const char *const sfhss_opts[] = {
     "Freq-Coarse", "-127", "127", nullptr,
     nullptr,
 };
-const char *const cflie_opts[] = {
-    "Telemetry", "Off", "On", nullptr,
-    nullptr,
-};
 const char *const cx10_opts[] = {
     "Format", "Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242", nullptr,
     nullptr,
@@ -113,7 +109,6 @@ constexpr Pending pending[] = {
     {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_SKYARTEC, 7, 7, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_SFHSS, 8, 8, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, sfhss_opts, nullptr, nullptr},
-    {PROTOCOL_CFlie, 5, 5, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, cflie_opts, nullptr, nullptr},
     {PROTOCOL_CX10, 12, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cx10_opts, nullptr, nullptr},
     {PROTOCOL_CG023, 9, 9, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cg023_opts, nullptr, nullptr},
     {PROTOCOL_HONTAI, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, hontai_opts, nullptr, nullptr},
@@ -185,9 +180,6 @@ intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t SFHSS_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t CX10_Cmds(enum ProtoCmds cmd) {
