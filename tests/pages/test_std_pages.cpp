@@ -332,8 +332,10 @@ TEST_F(StdPages, SwashMixSignInvertsTheAxis) {
     EXPECT_EQ(Model.swash_invert & 0x02, 0x02);
     gui.aileron = 10;
     EXPECT_EQ(channel(1) - centre, -(right - centre));
+    Model.swashmix[2] = 200; // more than the signed mix holds: shown at its end, not wrapped
     open(PAGEID_SWASH);
     EXPECT_EQ(value_of(&g->value[1]), "-2") << "reopened";
+    EXPECT_EQ(value_of(&g->value[2]), "100");
 }
 
 TEST_F(StdPages, SwashOfOneServoHasNoMixes) {
