@@ -10,6 +10,7 @@
 #include "buttons.h"
 #include "config/model.h"
 #include "gui/gui.h"
+#include "telemetry.h"
 
 struct dialog_obj {
     guiDialog_t dialog;
@@ -151,6 +152,163 @@ struct settimer_obj {
     guiLabel_t newvalue;
 };
 
+// ---- Trims, toggle icons and the reorder list ----
+
+struct trim_obj {
+    guiLabel_t steplbl;
+    guiLabel_t trimposlbl;
+    guiButton_t src[MAX_VISIBLE_ROWS];
+    guiTextSelect_t item[MAX_VISIBLE_ROWS];
+    guiLabel_t name[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct trim2_obj {
+    guiButton_t save;
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+// Icons a symbol list shows at most: four rows of eight.
+constexpr int TOGGLE_SYMBOL_ROWS = 4;
+constexpr int TOGGLE_SYMBOLS_PER_ROW = 8;
+
+struct toggleselect_obj {
+    guiButton_t revert;
+    guiLabel_t switchbox;
+    guiLabel_t togglelabel[3];
+    guiRect_t separator;
+    guiImage_t toggleicon[3];
+    guiImage_t symbolicon[TOGGLE_SYMBOL_ROWS * TOGGLE_SYMBOLS_PER_ROW];
+    guiRect_t symbolframe;
+    guiScrollable_t scrollable;
+};
+
+struct reorder_obj {
+    guiButton_t up;
+    guiButton_t down;
+    guiTextSelect_t value;
+    guiTextSelect_t copy;
+    guiButton_t apply;
+    guiButton_t insert;
+    guiButton_t remove;
+    guiButton_t save;
+    guiLabel_t name[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+// ---- Main page configuration, layout editor and telemetry pages ----
+
+struct mainconfig_obj {
+    union {
+        guiLabel_t label;
+        guiButton_t button;
+    } col1[MAX_VISIBLE_ROWS];
+    union {
+        guiTextSelect_t ts;
+        guiButton_t button;
+    } value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct mainlayout_obj {
+    struct LabelDesc desc[5];
+    guiRect_t editelem;
+    guiLabel_t move;
+    guiLabel_t xlbl;
+    guiLabel_t ylbl;
+    guiLabel_t x;
+    guiLabel_t y;
+    guiLabel_t elem[NUM_ELEMS];
+};
+
+struct telemcfg_obj {
+    guiLabel_t idx[MAX_VISIBLE_ROWS];
+    guiTextSelect_t name[MAX_VISIBLE_ROWS];
+    guiTextSelect_t gtlt[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+    guiLabel_t msg;
+};
+
+// Cells of a telemetry monitor screen: the title line and the visible rows.
+constexpr int TELEM_HEADER_CELLS = 4;
+constexpr int TELEM_ROW_CELLS = 24;
+
+struct telemtest_obj {
+    guiLabel_t msg;
+    guiLabel_t header[TELEM_HEADER_CELLS];
+    guiLabel_t box[TELEM_ROW_CELLS];
+    guiScrollable_t scrollable;
+};
+
+// The standard-mode pages: a channel list (one or two values per row), a few fixed rows, the
+// nine points of a curve and its graph.
+struct standard_obj {
+    guiLabel_t msg;
+    guiLabel_t head_label[2];
+    guiTextSelect_t head_value[2];
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value2[MAX_VISIBLE_ROWS];
+    guiLabel_t vallbl[9];
+    guiTextSelect_t val[9];
+    guiXYGraph_t graph;
+    guiScrollable_t scrollable;
+};
+
+// ---- Advanced mixer pages ----
+
+// The mixer list: a channel button (or label), the template button and the first source.
+struct advmixer_obj {
+    union {
+        guiLabel_t label;
+        guiButton_t but;
+    } name[MAX_VISIBLE_ROWS];
+    guiButton_t tmpl[MAX_VISIBLE_ROWS];
+    guiLabel_t src[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+    guiKeyboard_t keyboard;
+};
+
+struct advlimit_obj {
+    guiLabel_t title;
+    guiButton_t revert;
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct advcurve_obj {
+    guiTextSelect_t name;
+    guiButton_t save;
+    guiRect_t rule;
+    guiLabel_t smoothlbl;
+    guiTextSelect_t smooth;
+    guiLabel_t pointlbl;
+    guiTextSelect_t point;
+    guiLabel_t valuelbl;
+    guiTextSelect_t value;
+    guiXYGraph_t graph;
+};
+
+// The template editor: a label line and a value line per row, the curve graph and, for
+// complex mixers, the channel bar.
+struct advmixcfg_obj {
+    guiLabel_t chan;
+    guiTextSelect_t tmpl;
+    guiButton_t save;
+    union {
+        guiLabel_t label;
+        guiButton_t but;
+    } label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiXYGraph_t graph;
+    guiBarGraph_t bar;
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -171,6 +329,19 @@ struct gui_objs {
         struct lang_obj lang;
         struct datalog_obj datalog;
         struct range_obj range;
+        struct standard_obj stdmix;
+        struct trim_obj trim;
+        struct trim2_obj trim2;
+        struct toggleselect_obj toggleselect;
+        struct reorder_obj reorder;
+        struct mainconfig_obj mainconfig;
+        struct mainlayout_obj mainlayout;
+        struct telemcfg_obj telemcfg;
+        struct telemtest_obj telemtest1;
+        struct advmixer_obj advmixer;
+        struct advlimit_obj advlimit;
+        struct advcurve_obj advcurve;
+        struct advmixcfg_obj advmixcfg;
     } u;
 };
 
@@ -231,6 +402,62 @@ struct settimer_page {
     u16 op;        // 100 set, 101 add
 };
 
+// The advanced mixer pages: the mixer list, the template editor, the limits page and the curve
+// editor share this state; the mixer list clears it when it opens.
+struct curve_edit {
+    struct Curve curve;   // the working copy
+    struct Curve *parent; // the curve edited
+    s8 pointnum;          // the selected point; -1 both sides of a two-sided curve at once
+    u8 reverse;           // the mixer's source is inverted: the graph mirrors the input
+};
+
+struct mixer_page {
+    buttonAction_t action;
+    guiObject_t *firstObj;
+    struct Mixer mixer[10];
+    struct Mixer *mixer_ptr[4];
+    struct Mixer *cur_mixer;
+    struct Limit *limit;
+    u8 max_scroll;
+    u8 channel;
+    u8 num_mixers;
+    u8 num_complex_mixers;
+    u8 link_curves; // bit 0 mid rate, bit 1 low rate follow the high rate's curve
+    u8 entries_per_page;
+    s32 raw[NUM_SOURCES + 1];
+    u8 list[NUM_CHANNELS];
+    enum TemplateType cur_template;
+    struct curve_edit edit;
+};
+
+struct trim_page {
+    u8 modifying_trim;
+    u8 index;         // the trim being edited
+    struct Trim trim; // the working copy
+};
+
+struct toggle_select_page {
+    u8 tglicons[3]; // the element's icons when the editor opened, for Revert
+    u8 tglidx;      // the layout element
+};
+
+struct layout_page {
+    u8 newelem;   // the type an "Add" creates
+    u8 long_press; // a long ENTER is in progress in the editor
+    u16 selected_x;
+    u16 selected_y;
+    u16 selected_w;
+    u16 selected_h;
+    int selected_for_move; // the element being moved, -1 for none
+};
+
+struct telemtest_page {
+    void (*return_page)(int page); // not used here
+    int return_val;                // not used here
+    struct Telemetry telem;        // the record at the previous update
+    struct LabelDesc font;         // the look of the values
+};
+
 struct pagemem {
     union {
         struct settimer_page settimer_page;
@@ -240,6 +467,11 @@ struct pagemem {
         struct chantest_page chantest_page;
         struct usb_page usb_page;
         struct range_page range_page;
+        struct trim_page trim_page;
+        struct toggle_select_page toggle_select_page;
+        struct layout_page layout_page;
+        struct telemtest_page telemtest_page;
+        struct mixer_page mixer_page;
     } u;
     u8 modal_page; // always 0 on this display
 };

@@ -42,8 +42,8 @@ TEST_F(MainPage, ElementsShowOnlyWhatExists) {
     } cases[] = {
         {ELEM_BAR, 0, false},
         {ELEM_BAR, 1, true},
-        {ELEM_BAR, 12, true},
-        {ELEM_BAR, 13, false},
+        {ELEM_BAR, 22, true}, // the last virtual channel
+        {ELEM_BAR, 23, false},
         {ELEM_BAR, 255, false},
         {ELEM_VTRIM, 1, true},
         {ELEM_HTRIM, 10, true},
@@ -55,8 +55,8 @@ TEST_F(MainPage, ElementsShowOnlyWhatExists) {
         {ELEM_BIGBOX, 5, true},
         {ELEM_SMALLBOX, 62, true},
         {ELEM_SMALLBOX, 63, true},
-        {ELEM_BIGBOX, 74, true},
-        {ELEM_SMALLBOX, 75, false},
+        {ELEM_BIGBOX, 84, true},
+        {ELEM_SMALLBOX, 85, false},
         {ELEM_BIGBOX, 255, false},
         {ELEM_TOGGLE, 0, false},
         {ELEM_TOGGLE, 0x80, false},

@@ -233,6 +233,10 @@ bool is_built_system_page(int id) {
            id == PAGEID_LANGUAGE || id == PAGEID_DATALOG || id == PAGEID_RANGE || id == PAGEID_TIMER ||
            id == PAGEID_SETTIMER;
 }
+bool is_built_editor_page(int id) {
+    return id == PAGEID_TRIM || id == PAGEID_TRIMEDIT || id == PAGEID_TGLEDIT || id == PAGEID_REORDER ||
+           id == PAGEID_MAINCFG || id == PAGEID_LAYOUT || id == PAGEID_TELEMCFG || id == PAGEID_TELEMMON;
+}
 } // namespace
 
 TEST_F(Pages, PagesNotBuiltYetShowTheirTitleOnly) {
@@ -241,7 +245,11 @@ TEST_F(Pages, PagesNotBuiltYetShowTheirTitleOnly) {
         if (id == PAGEID_MAIN || id == PAGEID_MENU || id == PAGEID_MODELMNU || id == PAGEID_TXMENU ||
             id == PAGEID_SPLASH || id == PAGEID_MODEL || id == PAGEID_TYPECFG || id == PAGEID_PROTOCFG ||
             id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE || id == PAGEID_TXCFG || id == PAGEID_CALIB ||
-            is_built_system_page(id))
+            is_built_system_page(id) || is_built_editor_page(id) ||
+            (id >= PAGEID_REVERSE && id <= PAGEID_SWITCHASSIGN))
+            continue;
+        // The advanced mixer pages are tested in test_mixer_pages.cpp.
+        if (id == PAGEID_MIXER || id == PAGEID_EDITLIMIT || id == PAGEID_MIXTEMPL || id == PAGEID_EDITCURVE)
             continue;
         PAGE_ChangeByID((u8)id, 0);
         ASSERT_EQ(PAGE_GetID(), id);

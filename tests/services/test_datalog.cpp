@@ -312,8 +312,8 @@ TEST_F(DatalogTest, ResetEmptiesTheFileAndStartsAfresh) {
 // A damaged file with stray bytes beyond the end of its data: what is logged after the end
 // keeps the end marked, so that a restart does not read the stray bytes as data.
 TEST_F(DatalogTest, StrayBytesBeyondTheEndNeverBecomeData) {
-    Bytes start(10, 0);
-    start.insert(start.end(), 100, 0xCB);
+    Bytes start(110, 0xCB);
+    std::fill(start.begin(), start.begin() + 10, 0);
     make_log(start.size(), start);
     select({0, ITEM_CH1});
     DATALOG_Init();

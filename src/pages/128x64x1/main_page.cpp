@@ -328,9 +328,11 @@ struct ImageMap TGLICO_GetImage(int idx) {
 int MAINPAGE_ElemChannel(const struct elem *e) {
     int type = ELEM_TYPE(e);
     int src = e->src;
-    if (type == ELEM_BAR) return src >= 1 && src <= NUM_OUT_CHANNELS ? src - 1 : -1;
+    // Bars and boxes show output and virtual channels alike, as the configuration page offers
+    // them and the model file keeps them.
+    if (type == ELEM_BAR) return src >= 1 && src <= NUM_CHANNELS ? src - 1 : -1;
     if (is_box(type))
-        return src >= BOX_CHAN_FIRST && src < BOX_CHAN_FIRST + NUM_OUT_CHANNELS ? src - BOX_CHAN_FIRST : -1;
+        return src >= BOX_CHAN_FIRST && src < BOX_CHAN_FIRST + NUM_CHANNELS ? src - BOX_CHAN_FIRST : -1;
     return -1;
 }
 
