@@ -8,8 +8,10 @@
 // transmitter time takes seconds.
 #include "target/common/emu/emu.h"
 #include "target/common/emu/sim/sim.h"
+#include "target/emu_varo10/gui.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 u32 now_ms;
@@ -30,6 +32,21 @@ void SIM_SetNow(u32 ms) {
 void SIM_StartTicks() {
     first_tick = now_ms + EMU_FIRST_TICK_MS;
     ticking = true;
+}
+
+void SIM_Reset() {
+    now_ms = 0;
+    first_tick = 0;
+    ticking = false;
+    EMU_ResetTimers();
+    priority_ready = 0;
+    SIM_ResetSound();
+    SIM_ResetRadio();
+    SIM_ResetScript();
+    EMU_ReleaseInputs();
+    memset(&gui, 0, sizeof gui);
+    emu_uart_rate_hook = nullptr;
+    emu_uart_send_hook = nullptr;
 }
 
 void CLOCK_Init() {

@@ -24,6 +24,12 @@ void record(unsigned msec) {
 }
 } // namespace
 
+void SIM_ResetSound() {
+    snd = {};
+    snd.device = true;
+    std::vector<SimTone>().swap(tones);
+}
+
 void SIM_SoundDevice(bool present) {
     snd.device = present;
 }
