@@ -35,8 +35,10 @@ std::string SIM_LcdText();
 // Write the display as text (".txt") or as an enlarged picture (".png"); false on failure.
 bool SIM_WriteLcd(const char *path);
 
-// Called once per virtual millisecond, after the tick (sound.cpp plays its notes here).
+// Called after the tick at every virtual millisecond where something may happen (sound.cpp
+// plays its notes here); SIM_SoundNextEnd tells when the sounding note ends (false if none).
 void SIM_SoundAdvance(u32 now);
+bool SIM_SoundNextEnd(u32 *at);
 // Every tone played since the start (or the last SIM_ClearTones), in order. A rest has
 // frequency and volume 0; `msec` is the length the tone was started with.
 struct SimTone {
