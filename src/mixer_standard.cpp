@@ -91,24 +91,38 @@ bool same_switch(u8 sw, u8 ref) {
 // mixer i switched by position i, and, when `thold_sw` is set, a hold mixer last that is on
 // while the hold switch is away from its position 0.
 //
-// The last mixer is the hold mixer only when it is not one more position of mixer 1's
+// Only the replacing (primary) mixers are positions. Mixers that add, multiply or otherwise
+// combine are no position: they keep their switches, and their place before the first primary
+// mixer or after the rebuilt ones. Turning them into positions would move the function's
+// switch onto a mixer the next load does not read it from, and every load would rebuild the
+// destination anew.
+//
+// The last primary mixer is the hold mixer only when it is not one more position of mixer 1's
 // switch: a pitch channel whose hold was turned off keeps three flight-mode mixers rather
 // than gaining a hold copy of the last one. The hold mixer counts as no position, so a
 // position it leaves free is copied from the one before it.
 //
-// The destination ends up with exactly one mixer per position (plus the hold mixer), never
-// more than the four fetched: mixers of positions the new switch lacks are dropped, since
-// their old switches would override the new positions. An inverted assignment names the
-// same switch. An assignment that is no switch position has no positions to rebuild, and
-// the destination is left as it is.
+// The destination ends up with exactly one primary mixer per position (plus the hold mixer),
+// never more than the four first ones: primary mixers of positions the new switch lacks are
+// dropped, since their old switches would override the new positions. An inverted assignment
+// names the same switch. An assignment that is no switch position has no positions to
+// rebuild, and the destination is left as it is.
 void save_switch(int dest, FunctionSwitch switch_type, int thold_sw) {
     int assigned = SRC_NUM(mapped_std_channels.switches[switch_type]);
     int sw = INPUT_GetFirstSwitch(assigned);
     int num_pos = INPUT_NumSwitchPos(sw);
     if (num_pos <= 0) return;
 
+    static struct Mixer all[NUM_MIXERS];
+    int total = MIXER_GetMixers(dest, all, NUM_MIXERS);
     struct Mixer mixers[MAX_STD_MIXERS];
-    int count = MIXER_GetMixers(dest, mixers, MAX_STD_MIXERS);
+    int count = 0, before = 0;
+    for (int i = 0; i < total && count < MAX_STD_MIXERS; i++) {
+        if (is_primary(all[i]))
+            mixers[count++] = all[i];
+        else if (count == 0)
+            before++;
+    }
     if (count == 0) return;
 
     struct Mixer hold = {};
@@ -126,12 +140,20 @@ void save_switch(int dest, FunctionSwitch switch_type, int thold_sw) {
         if (i >= count) mixers[i] = mixers[i - 1];
         mixers[i].sw = (u8)(sw + i);
     }
-    int len = num_pos;
-    if (have_hold) {
-        hold.sw = (u8)(thold_sw | SRC_INVERT);
-        mixers[len++] = hold;
-    }
-    MIXER_SetMixers(mixers, len);
+    if (have_hold) hold.sw = (u8)(thold_sw | SRC_INVERT);
+
+    // The new list: the combining mixers before the first primary one, the positions and the
+    // hold mixer, then every other combining mixer in its order.
+    static struct Mixer list[NUM_MIXERS];
+    int len = 0;
+    for (int i = 0; i < before; i++)
+        list[len++] = all[i];
+    for (int i = 0; i < num_pos; i++)
+        list[len++] = mixers[i];
+    if (have_hold) list[len++] = hold;
+    for (int i = before; i < total && len < NUM_MIXERS; i++)
+        if (!is_primary(all[i])) list[len++] = all[i];
+    MIXER_SetMixers(list, len);
 }
 } // namespace
 

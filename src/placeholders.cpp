@@ -21,65 +21,7 @@
 #include "pages/pages.h"
 #include "protocol/interface.h"
 #include "screen/lcd.h"
-#include "target/common/emu/sim/sim.h"
 #include "telemetry.h"
 #include "timer.h"
 
 #include <cstring>
-
-// ---- pages not built yet ----
-// Each shows its title and nothing else; whoever builds a page deletes its lines.
-namespace {
-void stand_in_page() {
-    PAGE_ShowHeader(PAGE_GetName(PAGE_GetID()));
-}
-} // namespace
-void PAGE_MixerInit(int) {
-    stand_in_page();
-}
-void PAGE_ReverseInit(int) {
-    stand_in_page();
-}
-void PAGE_DrExpInit(int) {
-    stand_in_page();
-}
-void PAGE_DrExpCurvesEvent() {}
-void PAGE_SubtrimInit(int) {
-    stand_in_page();
-}
-void PAGE_TravelAdjInit(int) {
-    stand_in_page();
-}
-void PAGE_ThroCurvesInit(int) {
-    stand_in_page();
-}
-void PAGE_PitCurvesInit(int) {
-    stand_in_page();
-}
-void PAGE_CurvesEvent() {}
-void PAGE_ThroHoldInit(int) {
-    stand_in_page();
-}
-void PAGE_GyroSenseInit(int) {
-    stand_in_page();
-}
-void PAGE_SwashInit(int) {
-    stand_in_page();
-}
-void PAGE_FailSafeInit(int) {
-    stand_in_page();
-}
-void PAGE_SwitchAssignInit(int) {
-    stand_in_page();
-}
-void PAGE_EditLimitsInit(int) {
-    stand_in_page();
-}
-void PAGE_MixTemplateInit(int) {
-    stand_in_page();
-}
-void PAGE_MixTemplateEvent() {}
-void PAGE_EditCurvesInit(int) {
-    stand_in_page();
-}
-// ---- end pages not built yet ----

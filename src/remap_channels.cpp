@@ -16,16 +16,7 @@
 namespace {
 constexpr int MAPPED = PROTO_MAP_LEN; // channels 1-5 have a function in every order
 
-// Main-page element types whose source names an output channel.
-enum {
-    ELEM_SMALLBOX = 0,
-    ELEM_BIGBOX = 1,
-    ELEM_TOGGLE = 2,
-    ELEM_BAR = 3,
-    ELEM_TYPES = 9,
-};
-// Value boxes number output channels from 63 (Ch1), bars from 1.
-constexpr int BOX_CHANNEL_BASE = 63;
+// Bars number output channels from 1 (value boxes from BOX_CHAN_FIRST).
 constexpr int BAR_CHANNEL_BASE = 1;
 
 void _map_inp(unsigned *chmap, u8 *val, int offset) {
@@ -40,20 +31,6 @@ void _map_inp(unsigned *chmap, u8 *val, int offset) {
 // Moves the sources Ch1-Ch5; an inverted source never matches.
 void map_inp(unsigned *chmap, u8 *val) {
     _map_inp(chmap, val, SRC_CHANNEL_BASE);
-}
-
-// The element's position word: x in bits 0-8, y in bits 9-17, the type in bits 18-21.
-u32 elem_word(const struct elem &e) {
-    return e.blob[0] | (e.blob[1] << 8) | (e.blob[2] << 16) | ((u32)e.src << 24);
-}
-
-int elem_type(const struct elem &e) {
-    return (elem_word(e) >> 18) & 0x0F;
-}
-
-// The layout ends at the first free element (x = y = 0) or one of no known type.
-bool elem_ends_layout(const struct elem &e) {
-    return (elem_word(e) & 0x3FFFF) == 0 || elem_type(e) >= ELEM_TYPES;
 }
 
 bool datalog_bit(const u8 *source, int idx) {
@@ -114,14 +91,14 @@ void RemapChannelsForProtocol(const u8 *oldmap) {
         map_inp(chmap, &t.resetsrc);
     }
     for (struct elem &e : Model.pagecfg2.elem) {
-        if (elem_ends_layout(e)) break;
-        switch (elem_type(e)) {
+        if (!ELEM_USED(&e)) break;
+        switch (ELEM_TYPE(&e)) {
         case ELEM_TOGGLE:
             map_inp(chmap, &e.src);
             break;
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX:
-            _map_inp(chmap, &e.src, BOX_CHANNEL_BASE);
+            _map_inp(chmap, &e.src, BOX_CHAN_FIRST);
             break;
         case ELEM_BAR:
             _map_inp(chmap, &e.src, BAR_CHANNEL_BASE);

@@ -7,6 +7,21 @@
 #pragma once
 
 // Included from common.h, which defines the fixed-width types.
+//
+// The build holds firmware code to this header: host headers, the window toolkit, the sound
+// library, threads and host time do not compile in it (target/seam/guard.h).
+//
+// Upcalls: everything of the firmware that the host reaches, and what for.
+//
+//   medium_priority_cb(), priority_ready  (common.h)     the tick runs the 5 ms class, sets bits
+//   Channels, NUM_OUT_CHANNELS            (mixer.h)      channel panel, the sim script's print
+//   CONFIG_SaveModelIfNeeded              (config/model.h) closing the window saves
+//   CONFIG_SaveTxIfNeeded                 (config/tx.h)  closing the window saves
+//   Transmitter .mode .txid .module_enable .module_poweramp, TX_MODULE_*  (config/tx.h)
+//                                                        stick start, serial number, pins, bus
+//   _tr, DEBUGLOG_Putc                    (common.h)     dialog labels, the console printer
+//   INPUT_SourceName, INP_*               (inputs.h)     panel labels, input decoding
+//   BUT_*                                 (buttons.h)    the key map
 
 // ---- Clock, scheduling and power ----
 void CLOCK_Init();
@@ -68,6 +83,13 @@ int FS_OpenDir(const char *path);
 int FS_ReadDir(char *path);
 void FS_CloseDir();
 void fempty(FILE *fh);
+// Replaces the file `path` by what `fill` writes into `fh`, safely: into a temporary file beside
+// it, every write, the sync and the close checked, then renamed over the old file and the folder
+// synced, so that a failure or a power cut leaves the old file or the new one. Returns 1; 0 when
+// the temporary file could not be created, -1 when a later step failed (the old file stays, the
+// temporary file is removed); either failure prints the reason. Temporary files left by an
+// interrupted save are removed when the file system is mounted.
+int FS_SaveFile(const char *path, void (*fill)(FILE *fh, void *ctx), void *ctx);
 void printstr(char *ptr, int len);
 
 // ---- Identity and power ----

@@ -21,7 +21,9 @@ SimRun run_sim(const std::string &dir, const std::string &script, const std::str
     run.dir = dir;
     std::string path = dir + "/script.txt";
     std::ofstream(path) << script;
-    std::string cmd = "'" VARO10_SIM "' --script '" + path + "' " + extra_args + " '" + dir + "' 2>&1";
+    // Started inside `dir`, as a user would start it beside the file system: the screens the
+    // script writes by relative name land there.
+    std::string cmd = "cd '" + dir + "' && '" VARO10_SIM "' --script script.txt " + extra_args + " . 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return run;
     char buf[4096];

@@ -155,10 +155,13 @@ int main(int argc, char **argv) {
         if (!used[i]) continue;
         char name[DATALOG_NAME_LEN];
         DATALOG_Source(name, i);
-        if (i == DLOG_GPSLOC)
-            line += "," + csv_field(std::string(name) + " lat") + "," + csv_field(std::string(name) + " lon");
-        else
-            line += "," + csv_field(name);
+        // Appended piece by piece: GCC 12 at -O3 warns falsely on "," + std::string.
+        if (i == DLOG_GPSLOC) {
+            line.append(",").append(csv_field(std::string(name) + " lat"));
+            line.append(",").append(csv_field(std::string(name) + " lon"));
+        } else {
+            line.append(",").append(csv_field(name));
+        }
     }
     printf("%s\n", line.c_str());
 
@@ -171,7 +174,7 @@ int main(int argc, char **argv) {
             for (int i = 0; i < DLOG_LAST; i++) {
                 if (!used[i]) continue;
                 if (selected(seg.source, i)) {
-                    line += "," + value_text(i, p);
+                    line.append(",").append(value_text(i, p));
                     p += DATALOG_ItemSize(i);
                 } else {
                     line += i == DLOG_GPSLOC ? ",," : ",";

@@ -103,3 +103,12 @@ int CONFIG_IniParse(const char *filename, ini_handler_t handler, void *user) {
     CONFIG_RestoreLanguage(state);
     return result;
 }
+
+int CONFIG_WriteFile(const char *filename, void (*fill)(FILE *fh, void *ctx), void *ctx) {
+    // Names are written untranslated. Suspending (rather than switching off) keeps translation off
+    // even if something called while writing switches it on and off again.
+    u16 state = CONFIG_SuspendLanguage();
+    int result = FS_SaveFile(filename, fill, ctx);
+    CONFIG_RestoreLanguage(state);
+    return result;
+}

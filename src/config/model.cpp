@@ -31,6 +31,10 @@
 
 struct Model Model;
 
+// One word per kind: the declaration in the header fixes the count.
+const char *const ELEM_NAMES[] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
+                                  "H-trim",    "Model",   "Battery", "TxPower"};
+
 const char *const RADIO_TX_POWER_VAL[TXPOWER_LAST] = {"100uW", "300uW", "1mW",   "3mW",
                                                       "10mW",  "30mW",  "100mW", "150mW"};
 
@@ -40,6 +44,76 @@ u8 auto_map;
 // The model number whose file existed but could not be read: saving it would replace the real
 // file with the cleared model, so saves of that model are refused until it is loaded or written.
 int unreadable_model = -1;
+
+// ---- The file's sections ----
+// Every section of a model file with its reader and its writer, in the order they are written.
+// A line goes to the first section whose name matches; a numbered section (a prefix followed by
+// a 1-based number) reports a number of 0 or one beyond its count before its reader sees it.
+// Section readers return 1 (accepted), 0 (rejected) or NOT_HANDLED, which makes the line an
+// unknown section. The definitions below follow the same order, each reader beside its writer.
+constexpr int NOT_HANDLED = 2;
+
+enum SectionMatch : u8 { MATCH_EXACT, MATCH_PREFIX };
+
+struct Section {
+    const char *name;
+    SectionMatch match;
+    int count;            // numbered sections: how many there are; 0 for the others
+    const char *unknown;  // numbered: the message for number 0 (the line is rejected)
+    const char *too_many; // numbered: the message for a number beyond count (accepted), or none
+    int (*read)(const char *section, int idx, const char *name, const char *value);
+    void (*write)(FILE *fh); // none for mixers: they are written with their destination
+};
+
+int read_top(const char *section, int, const char *name, const char *value);
+void write_top(FILE *fh);
+int read_radio(const char *section, int, const char *name, const char *value);
+void write_radio(FILE *fh);
+int read_proto_opt(const char *section, int, const char *name, const char *value);
+void write_proto_opts(FILE *fh);
+int read_mixer(const char *section, int, const char *name, const char *value);
+int read_channel(const char *section, int idx, const char *name, const char *value);
+void write_channels(FILE *fh);
+int read_virtchan(const char *section, int idx, const char *name, const char *value);
+void write_virtchans(FILE *fh);
+int read_ppmin(const char *section, int, const char *name, const char *value);
+void write_ppmin(FILE *fh);
+int read_trim(const char *section, int idx, const char *name, const char *value);
+void write_trims(FILE *fh);
+int read_swash(const char *section, int, const char *name, const char *value);
+void write_swash(FILE *fh);
+int read_timer(const char *section, int idx, const char *name, const char *value);
+void write_timers(FILE *fh);
+int read_telemalarm(const char *section, int idx, const char *name, const char *value);
+void write_telemalarms(FILE *fh);
+int read_datalog(const char *section, int, const char *name, const char *value);
+void write_datalog(FILE *fh);
+int read_safety(const char *section, int, const char *name, const char *value);
+void write_safety(FILE *fh);
+int read_layout(const char *section, int, const char *name, const char *value);
+void write_layout(FILE *fh);
+
+constexpr Section SECTIONS[] = {
+    {"", MATCH_EXACT, 0, nullptr, nullptr, read_top, write_top},
+    {"radio", MATCH_EXACT, 0, nullptr, nullptr, read_radio, write_radio},
+    {"protocol_opts", MATCH_EXACT, 0, nullptr, nullptr, read_proto_opt, write_proto_opts},
+    {"mixer", MATCH_PREFIX, 0, nullptr, nullptr, read_mixer, nullptr},
+    {"channel", MATCH_PREFIX, NUM_OUT_CHANNELS, "Unknown Channel: %s\n",
+     "%s: Only %d channels are supported\n", read_channel, write_channels},
+    {"virtchan", MATCH_PREFIX, NUM_VIRT_CHANNELS, "Unknown Virtual Channel: %s\n",
+     "%s: Only %d virtual channels are supported\n", read_virtchan, write_virtchans},
+    {"ppm-in", MATCH_EXACT, 0, nullptr, nullptr, read_ppmin, write_ppmin},
+    {"trim", MATCH_PREFIX, NUM_TRIMS, "Unknown Trim: %s\n", "%s: Only %d trims are supported\n", read_trim,
+     write_trims},
+    {"swash", MATCH_EXACT, 0, nullptr, nullptr, read_swash, write_swash},
+    {"timer", MATCH_PREFIX, NUM_TIMERS, "Unknown Timer: %s\n", "%s: Only %d timers are supported\n",
+     read_timer, write_timers},
+    {"telemalarm", MATCH_PREFIX, NUM_TELEM_ALARMS, "Unknown Telem-alarm: %s\n", nullptr, read_telemalarm,
+     write_telemalarms},
+    {"datalog", MATCH_EXACT, 0, nullptr, nullptr, read_datalog, write_datalog},
+    {"safety", MATCH_PREFIX, 0, nullptr, nullptr, read_safety, write_safety},
+    {"gui-", MATCH_PREFIX, 0, nullptr, nullptr, read_layout, write_layout},
+};
 
 // ---- Key tables ----
 enum FieldType : u8 {
@@ -127,8 +201,6 @@ constexpr const char *SWASH_TYPE_VAL[] = {"None", "120", "120X", "140", "90"};
 constexpr const char *TIMER_TYPE_VAL[] = {"stopwatch", "stop-prop", "countdown", "cntdn-prop", "permanent"};
 constexpr const char *SAFETY_VAL[] = {"none", "min", "zero", "max"};
 constexpr const char *DATALOG_RATE_VAL[] = {"1 sec", "5 sec", "10 sec", "30 sec", "60 sec"};
-constexpr const char *ELEM_NAMES[] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
-                                      "H-trim",    "Model",   "Battery", "TxPower"};
 constexpr const char *tx_stick_names[] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
 
 template <size_t N> constexpr int words(const char *const (&)[N]) {
@@ -142,27 +214,9 @@ static_assert(words(SWASH_TYPE_VAL) == SWASH_TYPE_LAST, "one word per swash type
 static_assert(words(TIMER_TYPE_VAL) == TIMER_LAST, "one word per timer type");
 static_assert(words(CHAN_TEMPLATE_VAL) == MIXERTEMPLATE_CYC3 + 1, "one word per template");
 
-// Main-page element types, in the order of their file words.
-enum {
-    ELEM_SMALLBOX = 0,
-    ELEM_BIGBOX,
-    ELEM_TOGGLE,
-    ELEM_BAR,
-    ELEM_VTRIM,
-    ELEM_HTRIM,
-    ELEM_MODELICO,
-    ELEM_BATTERY,
-    ELEM_TXPOWER,
-    ELEM_LAST,
-};
-static_assert(words(ELEM_NAMES) == ELEM_LAST, "one word per element type");
-
 constexpr int NUM_SAFETY = NUM_SOURCES + 1;
 constexpr int NUM_DATALOG_ITEMS = 116;
 constexpr int NAME_LEN = 32;
-// Box sources: timers 1-4, telemetry values 5-62, then channels from 63 on (source + 42).
-constexpr int BOX_TELEM_BASE = 4;
-constexpr int BOX_SOURCE_OFFSET = 42;
 
 // ---- Small helpers ----
 
@@ -194,28 +248,6 @@ bool has_prefix(const char *s, const char *prefix) {
     return strncasecmp(s, prefix, strlen(prefix)) == 0;
 }
 
-u32 elem_word(const struct elem *e) {
-    return e->blob[0] | (e->blob[1] << 8) | (e->blob[2] << 16);
-}
-int elem_x(const struct elem *e) {
-    return elem_word(e) & 0x1FF;
-}
-int elem_y(const struct elem *e) {
-    return (elem_word(e) >> 9) & 0x1FF;
-}
-int elem_type(const struct elem *e) {
-    return (elem_word(e) >> 18) & 0x0F;
-}
-bool elem_free(const struct elem *e) {
-    return elem_x(e) == 0 && elem_y(e) == 0;
-}
-void elem_set(struct elem *e, int x, int y, int type) {
-    u32 w = (x & 0x1FF) | ((y & 0x1FF) << 9) | ((type & 0x0F) << 18);
-    e->blob[0] = w & 0xFF;
-    e->blob[1] = (w >> 8) & 0xFF;
-    e->blob[2] = (w >> 16) & 0xFF;
-}
-
 // Copies a name cut to its field. The reader trims what it reads, so a cut that ends in a space
 // must not keep it: the name would not read back as it was saved.
 void copy_name(char *dst, const char *src, size_t size) {
@@ -229,6 +261,21 @@ void copy_name(char *dst, const char *src, size_t size) {
 enum MixerState { MIXER_NONE_YET, MIXER_STARTED, MIXER_SKIPPED };
 MixerState mixer_state;
 struct Mixer *current_mixer;
+bool current_has_dest;
+
+// A mixer whose destination could not be read is dropped: kept with destination 0 it would
+// drive Ch1 and be saved there.
+void drop_mixer_without_dest(const char *section) {
+    if (mixer_state != MIXER_STARTED || current_has_dest) return;
+    char name[20];
+    tfp_printf("%s: Dropping mixer %s: no destination\n", section,
+               INPUT_SourceNameReal(name, current_mixer->src));
+    // Back to a free slot as a cleared model has it: the next mixer read goes here.
+    memset(current_mixer, 0, sizeof(*current_mixer));
+    current_mixer->scalar = 100;
+    MIXER_SET_APPLY_TRIM(current_mixer, 1);
+    mixer_state = MIXER_SKIPPED;
+}
 } // namespace
 
 // ---- Helpers shared by reading and writing ----
@@ -324,7 +371,7 @@ int parse_int_list(const char *ptr, void *vals, int max_count, int type) {
 }
 
 namespace {
-// ---- Reading ----
+// ---- Reading and writing one field ----
 
 // Stores `value` into the field a table entry names, in the field's width.
 void set_field(const char *section, u8 *record, const struct_map &m, const char *value) {
@@ -367,7 +414,143 @@ int assign_int(const char *section, void *record, const struct_map (&map)[N], co
     return 0;
 }
 
-int read_proto_opt(const char *name, const char *value) {
+// Writes every table entry that has a default and differs from it.
+template <size_t N> void write_int(FILE *fh, const void *record, const struct_map (&map)[N]) {
+    char str[NAME_LEN];
+    for (const struct_map &m : map) {
+        if (!m.has_default) continue;
+        const u8 *field = (const u8 *)record + m.offset;
+        s32 v = 0;
+        switch (m.type) {
+        case TYPE_U8:
+        case TYPE_SOURCE:
+        case TYPE_BUTTON:
+            v = *field;
+            break;
+        case TYPE_S8:
+            v = (s8)*field;
+            break;
+        case TYPE_U16: {
+            u16 x;
+            memcpy(&x, field, sizeof(x));
+            v = x;
+            break;
+        }
+        case TYPE_S16: {
+            s16 x;
+            memcpy(&x, field, sizeof(x));
+            v = x;
+            break;
+        }
+        case TYPE_U32:
+        case TYPE_S32:
+            memcpy(&v, field, sizeof(v));
+            break;
+        }
+        if (v == m.def) continue;
+        if (m.type == TYPE_SOURCE)
+            tfp_fprintf(fh, "%s=%s\n", m.str, INPUT_SourceNameReal(str, (unsigned)v));
+        else if (m.type == TYPE_BUTTON)
+            tfp_fprintf(fh, "%s=%s\n", m.str, INPUT_ButtonName((unsigned)v));
+        else
+            tfp_fprintf(fh, "%s=%d\n", m.str, (int)v);
+    }
+}
+
+// ---- Lines before the first section ----
+
+int read_top(const char *section, int, const char *name, const char *value) {
+    if (strcasecmp(name, "name") == 0) {
+        copy_name(Model.name, value, 23);
+        return 1;
+    }
+    if (strcasecmp(name, "template") == 0) return 1;
+    if (strcasecmp(name, "icon") == 0) {
+        if (!CONFIG_SafeName(value)) return 0;
+        CONFIG_ParseIconName(Model.icon, value);
+        return 1;
+    }
+    if (assign_int(section, &Model, _secnone, name, value)) return 1;
+    if (strcasecmp(name, "type") == 0) {
+        int t = find_word(MODEL_TYPE_VAL, value);
+        if (t < 0) return 0;
+        Model.type = (enum ModelType)t;
+        return 1;
+    }
+    if (strcasecmp(name, "automap") == 0) {
+        auto_map = (u8)read_number(value);
+        return 1;
+    }
+    if (strcasecmp(name, "mixermode") == 0) {
+        for (int i = 0; i < words(MIXER_MODE_VAL); i++)
+            if (mapstrcasecmp(MIXER_MODE_VAL[i], value) == 0)
+                Model.mixer_mode = (MixerMode)(MIXER_ADVANCED + i);
+        return 1;
+    }
+    return NOT_HANDLED;
+}
+
+void write_top(FILE *fh) {
+    char name[sizeof(Model.name)];
+    // Names may come unterminated from an edited record; never write past their fields.
+    strlcpy(name, Model.name, sizeof(name));
+    tfp_fprintf(fh, "%s=%s\n", "name", name);
+    write_int(fh, &Model, _secnone);
+    tfp_fprintf(fh, "%s=%s\n", "mixermode", MIXER_MODE_VAL[Model.mixer_mode == MIXER_STANDARD ? 1 : 0]);
+    if (Model.icon[0]) {
+        char icon[sizeof(Model.icon)];
+        strlcpy(icon, Model.icon, sizeof(icon));
+        tfp_fprintf(fh, "%s=%s\n", "icon", strlen(icon) > 9 ? icon + 9 : "");
+    }
+    if (Model.type != MODELTYPE_HELI && (unsigned)Model.type < 3)
+        tfp_fprintf(fh, "%s=%s\n", "type", MODEL_TYPE_VAL[Model.type]);
+}
+
+// ---- [radio] ----
+
+int read_radio(const char *section, int, const char *name, const char *value) {
+    if (strcasecmp(name, "protocol") == 0) {
+        for (int i = 0; i < PROTOCOL_COUNT; i++) {
+            if (strcasecmp(ProtocolNames[i], value) == 0) {
+                Model.protocol = (enum Protocols)i;
+                PROTOCOL_Load(1);
+                return 1;
+            }
+        }
+        tfp_printf("Unknown protocol: %s\n", value);
+        return 1;
+    }
+    if (assign_int(section, &Model, _secradio, name, value)) {
+        // Protocols send this many entries of Channels.
+        if (strcasecmp(name, "num_channels") == 0)
+            Model.num_channels = (u8)clamp(read_number(value), 1, NUM_OUT_CHANNELS);
+        return 1;
+    }
+    if (strcasecmp(name, "tx_power") == 0) {
+        int p = find_word(RADIO_TX_POWER_VAL, value);
+        if (p < 0)
+            tfp_printf("Unknown Tx power: %s\n", value);
+        else
+            Model.tx_power = (enum TxPower)p;
+        return 1;
+    }
+    tfp_printf("Unknown Radio Key: %s\n", name);
+    return 0;
+}
+
+void write_radio(FILE *fh) {
+    tfp_fprintf(fh, "[%s]\n", "radio");
+    int proto = (unsigned)Model.protocol < (unsigned)PROTOCOL_COUNT ? (int)Model.protocol : 0;
+    tfp_fprintf(fh, "%s=%s\n", "protocol", ProtocolNames[proto]);
+    write_int(fh, &Model, _secradio);
+    tfp_fprintf(fh, "%s=%s\n", "tx_power",
+                RADIO_TX_POWER_VAL[(unsigned)Model.tx_power < TXPOWER_LAST ? Model.tx_power : 0]);
+    tfp_fprintf(fh, "\n");
+}
+
+// ---- [protocol_opts] ----
+
+int read_proto_opt(const char *, int, const char *name, const char *value) {
     const char *const *opts = PROTOCOL_GetOptions();
     if (!opts) return 1;
     struct ProtoOption opt;
@@ -391,8 +574,28 @@ int read_proto_opt(const char *name, const char *value) {
     return 0;
 }
 
-int read_mixer_key(const char *section, const char *name, const char *value) {
+void write_proto_opts(FILE *fh) {
+    const char *const *opts = PROTOCOL_GetOptions();
+    struct ProtoOption opt;
+    if (!opts || !*opts) return;
+    tfp_fprintf(fh, "[%s]\n", "protocol_opts");
+    for (int n = 0; n < NUM_PROTO_OPTS && PROTOCOL_GetOption(opts, n, &opt); n++) {
+        s16 v = Model.proto_opts[n];
+        if (opt.numeric)
+            tfp_fprintf(fh, "%s=%d\n", opt.name, v);
+        else if (v >= 0 && v < opt.num_values)
+            tfp_fprintf(fh, "%s=%s\n", opt.name, opt.values[v]);
+        else
+            tfp_fprintf(fh, "%s=%s\n", opt.name, opt.num_values ? opt.values[0] : "");
+    }
+    tfp_fprintf(fh, "\n");
+}
+
+// ---- [mixer] ----
+
+int read_mixer(const char *section, int, const char *name, const char *value) {
     if (strcasecmp(name, "src") == 0) {
+        drop_mixer_without_dest(section);
         struct Mixer *m = nullptr;
         for (int i = 0; i < NUM_MIXERS; i++) {
             if (Model.mixers[i].src == 0) {
@@ -413,6 +616,7 @@ int read_mixer_key(const char *section, const char *name, const char *value) {
             return 1;
         }
         current_mixer = m;
+        current_has_dest = false;
         mixer_state = MIXER_STARTED;
         return 1;
     }
@@ -421,8 +625,13 @@ int read_mixer_key(const char *section, const char *name, const char *value) {
     struct Mixer *m = current_mixer;
     if (strcasecmp(name, "dest") == 0) {
         u8 src = get_source(section, value);
-        if (src < NUM_INPUTS + 1 || src > NUM_INPUTS + NUM_CHANNELS) return 0;
+        if (src < NUM_INPUTS + 1 || src > NUM_INPUTS + NUM_CHANNELS) {
+            current_has_dest = false;
+            drop_mixer_without_dest(section);
+            return 0;
+        }
         m->dest = src - (NUM_INPUTS + 1);
+        current_has_dest = true;
         return 1;
     }
     if (assign_int(section, m, _secmixer, name, value)) return 1;
@@ -461,6 +670,39 @@ int read_mixer_key(const char *section, const char *name, const char *value) {
     return 0;
 }
 
+// Writes the mixers of destination `dest`; 1 when there were any.
+int write_mixers(FILE *fh, u8 dest) {
+    char str[NAME_LEN];
+    int found = 0;
+    for (struct Mixer &m : Model.mixers) {
+        if (!m.src || m.dest != dest) continue;
+        found = 1;
+        tfp_fprintf(fh, "[%s]\n", "mixer");
+        tfp_fprintf(fh, "%s=%s\n", "src", INPUT_SourceNameReal(str, m.src));
+        tfp_fprintf(fh, "%s=%s\n", "dest", INPUT_SourceNameReal(str, dest + NUM_INPUTS + 1));
+        write_int(fh, &m, _secmixer);
+        if (!MIXER_APPLY_TRIM(&m)) tfp_fprintf(fh, "%s=%d\n", "usetrim", 0);
+        if (MIXER_MUX(&m) != MUX_REPLACE && MIXER_MUX(&m) < MUX_LAST)
+            tfp_fprintf(fh, "%s=%s\n", "muxtype", MIXER_MUXTYPE_VAL[MIXER_MUX(&m)]);
+        int ctype = CURVE_TYPE(&m.curve);
+        if (ctype != CURVE_NONE && ctype <= CURVE_13POINT) {
+            tfp_fprintf(fh, "%s=%s\n", "curvetype", MIXER_CURVETYPE_VAL[ctype]);
+            unsigned n = CURVE_NumPoints(&m.curve);
+            if (n > MAX_POINTS) n = MAX_POINTS;
+            if (n) {
+                tfp_fprintf(fh, "%s=", "points");
+                for (unsigned i = 0; i < n; i++)
+                    tfp_fprintf(fh, i ? ",%d" : "%d", m.curve.points[i]);
+                tfp_fprintf(fh, "\n");
+            }
+            if (CURVE_SMOOTHING(&m.curve)) tfp_fprintf(fh, "%s=%d\n", "smooth", 1);
+        }
+    }
+    return found;
+}
+
+// ---- [channelN] ----
+
 int read_template(const char *section, u8 *tmpl, const char *value) {
     int t = find_word(CHAN_TEMPLATE_VAL, value);
     if (t < 0)
@@ -470,7 +712,7 @@ int read_template(const char *section, u8 *tmpl, const char *value) {
     return 1;
 }
 
-int read_channel_key(const char *section, int idx, const char *name, const char *value) {
+int read_channel(const char *section, int idx, const char *name, const char *value) {
     struct Limit *limit = &Model.limits[idx];
     if (strcasecmp(name, "reverse") == 0) {
         limit->flags = read_number(value) ? (limit->flags | CH_REVERSE) : (limit->flags & ~CH_REVERSE);
@@ -495,91 +737,59 @@ int read_channel_key(const char *section, int idx, const char *name, const char 
     return 0;
 }
 
-int read_trim_key(const char *section, int idx, const char *name, const char *value) {
-    struct Trim *trim = &Model.trims[idx];
-    if (assign_int(section, trim, _sectrim, name, value)) return 1;
-    if (strcasecmp(name, "switch") == 0) {
-        char str[NAME_LEN];
-        for (unsigned i = 0; i <= NUM_SOURCES; i++) {
-            if (mapstrcasecmp(INPUT_SourceNameAbbrevSwitchReal(str, i), value) == 0) {
-                trim->sw = i;
-                break;
-            }
+void write_channels(FILE *fh) {
+    struct Limit deflimit;
+    memset(&deflimit, 0, sizeof(deflimit));
+    MIXER_SetDefaultLimit(&deflimit);
+    for (int c = 0; c < NUM_OUT_CHANNELS; c++) {
+        struct Limit *l = &Model.limits[c];
+        if (memcmp(l, &deflimit, sizeof(deflimit)) != 0 || Model.templates[c] != MIXERTEMPLATE_NONE) {
+            tfp_fprintf(fh, "[%s%d]\n", "channel", c + 1);
+            if (l->flags & CH_REVERSE) tfp_fprintf(fh, "%s=%d\n", "reverse", 1);
+            write_int(fh, l, _seclimit);
+            if (l->flags & CH_FAILSAFE_EN) tfp_fprintf(fh, "%s=%d\n", "failsafe", l->failsafe);
+            if (l->min != 150) tfp_fprintf(fh, "%s=%d\n", "min", -(int)l->min);
+            if (Model.templates[c] != MIXERTEMPLATE_NONE && Model.templates[c] <= MIXERTEMPLATE_CYC3)
+                tfp_fprintf(fh, "%s=%s\n", "template", CHAN_TEMPLATE_VAL[Model.templates[c]]);
+            write_mixers(fh, (u8)c);
+            tfp_fprintf(fh, "\n");
+        } else if (write_mixers(fh, (u8)c)) {
+            tfp_fprintf(fh, "\n");
         }
+    }
+}
+
+// ---- [virtchanN] ----
+
+int read_virtchan(const char *section, int idx, const char *name, const char *value) {
+    if (strcasecmp(name, "template") == 0)
+        return read_template(section, &Model.templates[NUM_OUT_CHANNELS + idx], value);
+    if (strcasecmp(name, "name") == 0) {
+        copy_name(Model.virtname[idx], value, VIRTNAME_LEN);
         return 1;
     }
-    if (strcasecmp(name, "value") == 0) {
-        parse_int_list(value, trim->value, 3, 0);
-        return 1;
-    }
-    tfp_printf("%s: Unknown trim setting: %s\n", section, name);
+    tfp_printf("%s: Unknown key: %s\n", section, name);
     return 0;
 }
 
-// Result of a section handler: handled (accepted or rejected), or not handled here, so that the
-// line ends as an unknown section.
-constexpr int NOT_HANDLED = 2;
-
-int read_telemalarm(const char *section, int idx, const char *name, const char *value) {
-    if (strcasecmp(name, "source") == 0) {
-        char str[NAME_LEN];
-        int num = TELEMETRY_GetNumTelemSrc();
-        for (int i = 1; i <= num; i++) {
-            if (strcasecmp(TELEMETRY_ShortName(str, i), value) == 0) {
-                Model.telem_alarm[idx] = (u8)i;
-                return 1;
-            }
+void write_virtchans(FILE *fh) {
+    char virtname[VIRTNAME_LEN];
+    for (int v = 0; v < NUM_VIRT_CHANNELS; v++) {
+        u8 tmpl = Model.templates[NUM_OUT_CHANNELS + v];
+        strlcpy(virtname, Model.virtname[v], sizeof(virtname));
+        if (tmpl != MIXERTEMPLATE_NONE || virtname[0]) {
+            tfp_fprintf(fh, "[%s%d]\n", "virtchan", v + 1);
+            if (virtname[0]) tfp_fprintf(fh, "%s=%s\n", "name", virtname);
+            if (tmpl != MIXERTEMPLATE_NONE && tmpl <= MIXERTEMPLATE_CYC3)
+                tfp_fprintf(fh, "%s=%s\n", "template", CHAN_TEMPLATE_VAL[tmpl]);
         }
-        tfp_printf("%s: Unknown telemetry src: %s\n", section, value);
-        return 0;
+        if (write_mixers(fh, (u8)(NUM_OUT_CHANNELS + v))) tfp_fprintf(fh, "\n");
     }
-    if (strcasecmp(name, "above") == 0) {
-        if (read_number(value))
-            Model.telem_flags |= 1 << idx;
-        else
-            Model.telem_flags &= ~(1 << idx);
-        return 1;
-    }
-    if (strcasecmp(name, "value") == 0) {
-        Model.telem_alarm_val[idx] = read_number(value);
-        return 1;
-    }
-    return NOT_HANDLED;
 }
 
-int read_datalog(const char *section, const char *name, const char *value) {
-    if (strcasecmp(name, "switch") == 0) {
-        Model.datalog.enable = get_source(section, value);
-    } else if (strcasecmp(name, "rate") == 0) {
-        for (int i = 0; i < words(DATALOG_RATE_VAL); i++)
-            if (mapstrcasecmp(DATALOG_RATE_VAL[i], value) == 0) Model.datalog.rate = (u8)i;
-    } else if (strcasecmp(name, "source") == 0) {
-        char str[NAME_LEN];
-        for (int i = 0; i < NUM_DATALOG_ITEMS; i++) {
-            if (mapstrcasecmp(DATALOG_Source(str, i), value) == 0) {
-                Model.datalog.source[i / 8] |= 1 << (i % 8);
-                break;
-            }
-        }
-    }
-    return 1;
-}
+// ---- [ppm-in] ----
 
-int read_safety(const char *section, const char *name, const char *value) {
-    int src;
-    if (strcasecmp(name, "auto") == 0) {
-        src = 0;
-    } else {
-        src = get_source(section, name);
-        if (src == 0) return NOT_HANDLED;
-    }
-    int s = find_word(SAFETY_VAL, value);
-    if (s < 0 || src >= NUM_SAFETY) return NOT_HANDLED;
-    Model.safety[src] = (u8)s;
-    return 1;
-}
-
-int read_ppmin(const char *section, const char *name, const char *value) {
+int read_ppmin(const char *section, int, const char *name, const char *value) {
     if (strcasecmp(name, "num_channels") == 0) {
         int n = clamp(read_number(value), 0, NUM_PPM_CHANNELS);
         Model.num_ppmin = (Model.num_ppmin & 0xC0) | n;
@@ -615,7 +825,307 @@ int read_ppmin(const char *section, const char *name, const char *value) {
     return NOT_HANDLED;
 }
 
-int ini_handler_impl(const char *section, const char *name, const char *value);
+void write_ppmin(FILE *fh) {
+    char str[NAME_LEN];
+    int ppm_mode = PPMin_Mode();
+    if (ppm_mode == PPM_IN_OFF) return;
+    tfp_fprintf(fh, "[%s]\n", "ppm-in");
+    tfp_fprintf(fh, "%s=%s\n", "mode", PPMIN_MODE_VALUE[ppm_mode]);
+    tfp_fprintf(fh, "%s=%d\n", "num_channels", Model.num_ppmin & 0x3F);
+    bool mapped = ppm_mode == PPM_IN_TRAIN1 || ppm_mode == PPM_IN_TRAIN2;
+    if (mapped) tfp_fprintf(fh, "%s=%s\n", "switch", INPUT_SourceNameReal(str, Model.train_sw));
+    write_int(fh, &Model, _secppm);
+    if (mapped) {
+        for (int n = 0; n < NUM_PPM_CHANNELS; n++) {
+            s8 m = Model.ppm_map[n];
+            // Only what the mode can use: an entry set for the other mode maps nothing.
+            bool valid =
+                ppm_mode == PPM_IN_TRAIN1 ? m >= 0 && m < NUM_OUT_CHANNELS : m >= 1 && m <= NUM_INPUTS;
+            if (!valid) continue;
+            int src = ppm_mode == PPM_IN_TRAIN1 ? m + NUM_INPUTS + 1 : m;
+            tfp_fprintf(fh, "%s%d=%s\n", "map", n + 1, INPUT_SourceNameReal(str, (u8)src));
+        }
+    }
+    tfp_fprintf(fh, "\n");
+}
+
+// ---- [trimN] ----
+
+int read_trim(const char *section, int idx, const char *name, const char *value) {
+    struct Trim *trim = &Model.trims[idx];
+    if (assign_int(section, trim, _sectrim, name, value)) return 1;
+    if (strcasecmp(name, "switch") == 0) {
+        char str[NAME_LEN];
+        for (unsigned i = 0; i <= NUM_SOURCES; i++) {
+            if (mapstrcasecmp(INPUT_SourceNameAbbrevSwitchReal(str, i), value) == 0) {
+                trim->sw = i;
+                break;
+            }
+        }
+        return 1;
+    }
+    if (strcasecmp(name, "value") == 0) {
+        parse_int_list(value, trim->value, 3, 0);
+        return 1;
+    }
+    tfp_printf("%s: Unknown trim setting: %s\n", section, name);
+    return 0;
+}
+
+void write_trims(FILE *fh) {
+    char str[NAME_LEN];
+    for (int t = 0; t < NUM_TRIMS; t++) {
+        struct Trim *trim = &Model.trims[t];
+        if (!trim->src) continue;
+        tfp_fprintf(fh, "[%s%d]\n", "trim", t + 1);
+        tfp_fprintf(fh, "%s=%s\n", "src",
+                    trim->src >= 1 && trim->src <= 4 ? tx_stick_names[trim->src - 1]
+                                                     : INPUT_SourceNameReal(str, trim->src));
+        write_int(fh, trim, _sectrim);
+        if (trim->sw) tfp_fprintf(fh, "%s=%s\n", "switch", INPUT_SourceNameAbbrevSwitchReal(str, trim->sw));
+        if (trim->value[0] || trim->value[1] || trim->value[2])
+            tfp_fprintf(fh, "%s=%d,%d,%d\n", "value", trim->value[0], trim->value[1], trim->value[2]);
+    }
+}
+
+// ---- [swash] ----
+
+constexpr const char *SWASH_INV_KEYS[] = {"ele_inv", "ail_inv", "col_inv"};
+
+int read_swash(const char *section, int, const char *name, const char *value) {
+    if (strcasecmp(name, "type") == 0) {
+        int t = find_word(SWASH_TYPE_VAL, value);
+        if (t < 0)
+            tfp_printf("%s: Unknown swash_type: %s\n", section, value);
+        else
+            Model.swash_type = (enum SwashType)t;
+        return 1;
+    }
+    for (int i = 0; i < 3; i++) {
+        if (strcasecmp(name, SWASH_INV_KEYS[i]) == 0) {
+            if (read_number(value)) Model.swash_invert |= 1 << i;
+            return 1;
+        }
+    }
+    if (assign_int(section, &Model, _secswash, name, value)) return 1;
+    return NOT_HANDLED;
+}
+
+void write_swash(FILE *fh) {
+    if (Model.swash_type == SWASH_TYPE_NONE || (unsigned)Model.swash_type >= SWASH_TYPE_LAST) return;
+    tfp_fprintf(fh, "[%s]\n", "swash");
+    tfp_fprintf(fh, "%s=%s\n", "type", SWASH_TYPE_VAL[Model.swash_type]);
+    for (int i = 0; i < 3; i++)
+        if (Model.swash_invert & (1 << i)) tfp_fprintf(fh, "%s=1\n", SWASH_INV_KEYS[i]);
+    write_int(fh, &Model, _secswash);
+}
+
+// ---- [timerN] ----
+
+int read_timer(const char *section, int idx, const char *name, const char *value) {
+    struct Timer *t = &Model.timer[idx];
+    if (strcasecmp(name, "type") == 0) {
+        int type = find_word(TIMER_TYPE_VAL, value);
+        if (type < 0)
+            tfp_printf("%s: Unknown timer type: %s\n", section, value);
+        else
+            t->type = (enum TimerType)type;
+        return 1;
+    }
+    if (assign_int(section, t, _sectimer, name, value)) return 1;
+    return NOT_HANDLED;
+}
+
+void write_timers(FILE *fh) {
+    for (int t = 0; t < NUM_TIMERS; t++) {
+        struct Timer *timer = &Model.timer[t];
+        if (!timer->src && timer->type == TIMER_STOPWATCH) continue;
+        tfp_fprintf(fh, "[%s%d]\n", "timer", t + 1);
+        if (timer->type != TIMER_STOPWATCH && (unsigned)timer->type < TIMER_LAST)
+            tfp_fprintf(fh, "%s=%s\n", "type", TIMER_TYPE_VAL[timer->type]);
+        write_int(fh, timer, _sectimer);
+        if ((timer->type == TIMER_COUNTDOWN || timer->type == TIMER_COUNTDOWN_PROP) && timer->timer)
+            tfp_fprintf(fh, "%s=%d\n", "time", timer->timer);
+        if (timer->type == TIMER_PERMANENT && timer->val) tfp_fprintf(fh, "%s=%d\n", "val", (int)timer->val);
+    }
+}
+
+// ---- [telemalarmN] ----
+
+int read_telemalarm(const char *section, int idx, const char *name, const char *value) {
+    if (strcasecmp(name, "source") == 0) {
+        char str[NAME_LEN];
+        int num = TELEMETRY_GetNumTelemSrc();
+        for (int i = 1; i <= num; i++) {
+            if (strcasecmp(TELEMETRY_ShortName(str, i), value) == 0) {
+                Model.telem_alarm[idx] = (u8)i;
+                return 1;
+            }
+        }
+        tfp_printf("%s: Unknown telemetry src: %s\n", section, value);
+        return 0;
+    }
+    if (strcasecmp(name, "above") == 0) {
+        if (read_number(value))
+            Model.telem_flags |= 1 << idx;
+        else
+            Model.telem_flags &= ~(1 << idx);
+        return 1;
+    }
+    if (strcasecmp(name, "value") == 0) {
+        Model.telem_alarm_val[idx] = read_number(value);
+        return 1;
+    }
+    return NOT_HANDLED;
+}
+
+void write_telemalarms(FILE *fh) {
+    char str[NAME_LEN];
+    for (int a = 0; a < NUM_TELEM_ALARMS; a++) {
+        if (!Model.telem_alarm[a]) continue;
+        tfp_fprintf(fh, "[%s%d]\n", "telemalarm", a + 1);
+        tfp_fprintf(fh, "%s=%s\n", "source", TELEMETRY_ShortName(str, Model.telem_alarm[a]));
+        if (Model.telem_flags & (1 << a)) tfp_fprintf(fh, "%s=%d\n", "above", 1);
+        tfp_fprintf(fh, "%s=%d\n", "value", (int)Model.telem_alarm_val[a]);
+    }
+}
+
+// ---- [datalog] ----
+
+int read_datalog(const char *section, int, const char *name, const char *value) {
+    if (strcasecmp(name, "switch") == 0) {
+        Model.datalog.enable = get_source(section, value);
+    } else if (strcasecmp(name, "rate") == 0) {
+        for (int i = 0; i < words(DATALOG_RATE_VAL); i++)
+            if (mapstrcasecmp(DATALOG_RATE_VAL[i], value) == 0) Model.datalog.rate = (u8)i;
+    } else if (strcasecmp(name, "source") == 0) {
+        char str[NAME_LEN];
+        for (int i = 0; i < NUM_DATALOG_ITEMS; i++) {
+            if (mapstrcasecmp(DATALOG_Source(str, i), value) == 0) {
+                Model.datalog.source[i / 8] |= 1 << (i % 8);
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+void write_datalog(FILE *fh) {
+    char str[NAME_LEN];
+    tfp_fprintf(fh, "[%s]\n", "datalog");
+    tfp_fprintf(fh, "%s=%s\n", "switch", INPUT_SourceNameReal(str, Model.datalog.enable));
+    tfp_fprintf(fh, "%s=%s\n", "rate", DATALOG_RATE_VAL[Model.datalog.rate < 5 ? Model.datalog.rate : 0]);
+    for (int i = 0; i < NUM_DATALOG_ITEMS; i++)
+        if (Model.datalog.source[i / 8] & (1 << (i % 8)))
+            tfp_fprintf(fh, "%s=%s\n", "source", DATALOG_Source(str, i));
+}
+
+// ---- [safety] ----
+
+int read_safety(const char *section, int, const char *name, const char *value) {
+    int src;
+    if (strcasecmp(name, "auto") == 0) {
+        src = 0;
+    } else {
+        src = get_source(section, name);
+        if (src == 0) return NOT_HANDLED;
+    }
+    int s = find_word(SAFETY_VAL, value);
+    if (s < 0 || src >= NUM_SAFETY) return NOT_HANDLED;
+    Model.safety[src] = (u8)s;
+    return 1;
+}
+
+void write_safety(FILE *fh) {
+    char str[NAME_LEN];
+    tfp_fprintf(fh, "[%s]\n", "safety");
+    for (int s = 0; s < NUM_SAFETY; s++) {
+        u8 v = Model.safety[s];
+        if (v == 0 || v >= 4) continue;
+        tfp_fprintf(fh, "%s=%s\n", s == 0 ? "Auto" : INPUT_SourceNameReal(str, s), SAFETY_VAL[v]);
+    }
+}
+
+// ---- [gui-128x64]: the main-page layout and the quick pages ----
+
+int read_layout(const char *section, int, const char *name, const char *value) {
+    return layout_ini_handler(nullptr, section, name, value);
+}
+
+void write_layout(FILE *fh) {
+    char str[NAME_LEN];
+    tfp_fprintf(fh, "[%s]\n", "gui-128x64");
+    for (const struct elem &e : Model.pagecfg2.elem) {
+        if (!ELEM_USED(&e)) break;
+        int type = ELEM_TYPE(&e), x = ELEM_X(&e), y = ELEM_Y(&e);
+        const char *key = ELEM_NAMES[type];
+        switch (type) {
+        case ELEM_MODELICO:
+        case ELEM_BATTERY:
+        case ELEM_TXPOWER:
+            tfp_fprintf(fh, "%s=%d,%d\n", key, x, y);
+            break;
+        case ELEM_TOGGLE: {
+            int third = INPUT_NumSwitchPos(e.src) == 2 ? 0 : e.extra[2];
+            tfp_fprintf(fh, "%s=%d,%d,%d,%d,%d,%s\n", key, x, y, e.extra[0], e.extra[1], third,
+                        INPUT_SourceNameAbbrevSwitchReal(str, e.src));
+            break;
+        }
+        case ELEM_BAR:
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", key, x, y, INPUT_SourceNameReal(str, e.src + NUM_INPUTS));
+            break;
+        case ELEM_VTRIM:
+        case ELEM_HTRIM:
+            tfp_fprintf(fh, "%s=%d,%d,%d\n", key, x, y, e.src);
+            break;
+        default:
+            tfp_fprintf(fh, "%s=%d,%d,%s\n", key, x, y, GetBoxSourceReal(str, e.src));
+            break;
+        }
+    }
+    for (int q = 0; q < NUM_QUICKPAGES; q++) {
+        u8 page = Model.pagecfg2.quickpage[q];
+        if (page && page < PAGE_GetNumPages())
+            tfp_fprintf(fh, "%s%d=%s\n", "quickpage", q + 1, PAGE_GetName(page));
+    }
+}
+
+// ---- Dispatch ----
+
+bool section_matches(const Section &s, const char *section) {
+    return s.match == MATCH_EXACT ? strcasecmp(section, s.name) == 0 : has_prefix(section, s.name);
+}
+
+int ini_handler_impl(const char *section, const char *name, const char *value) {
+    for (const Section &s : SECTIONS) {
+        if (!section_matches(s, section)) continue;
+        int r = NOT_HANDLED;
+        if (s.count == 0) {
+            r = s.read(section, 0, name, value);
+        } else {
+            int n = section_num(section, strlen(s.name));
+            if (n == 0) {
+                tfp_printf(s.unknown, section);
+                return 0;
+            }
+            if (n > s.count) {
+                if (s.too_many) tfp_printf(s.too_many, section, s.count);
+                return 1;
+            }
+            // Numbers below 1 end as unknown sections, so that they never index before a table.
+            if (n > 0) r = s.read(section, n - 1, name, value);
+        }
+        if (r != NOT_HANDLED) return r;
+        break;
+    }
+    tfp_printf("Unknown Section: '%s'\n", section);
+    return 0;
+}
+
+void write_model(FILE *fh) {
+    for (const Section &s : SECTIONS)
+        if (s.write) s.write(fh);
+}
 } // namespace
 
 // ---- The layout handler ----
@@ -627,10 +1137,11 @@ u8 box_source(const char *section, const char *value) {
     for (int i = 0; i < NUM_TIMERS; i++)
         if (mapstrcasecmp(TIMER_Name(str, i), value) == 0) return (u8)(i + 1);
     for (int i = 1; i <= 58; i++)
-        if (mapstrcasecmp(TELEMETRY_Name(str, i), value) == 0) return (u8)(i + BOX_TELEM_BASE);
+        if (mapstrcasecmp(TELEMETRY_Name(str, i), value) == 0) return (u8)(BOX_TELEM_FIRST - 1 + i);
     // Boxes show channels only: output and virtual channels, from 63 on.
     int src = get_source(section, value);
-    if (src > NUM_INPUTS && src <= NUM_INPUTS + NUM_CHANNELS) return (u8)(src + BOX_SOURCE_OFFSET);
+    if (src > NUM_INPUTS && src <= NUM_INPUTS + NUM_CHANNELS)
+        return (u8)(BOX_CHAN_FIRST + src - (NUM_INPUTS + 1));
     return 0;
 }
 } // namespace
@@ -662,7 +1173,7 @@ int layout_ini_handler(void *user, const char *section, const char *name, const 
     if (type < 0) return 1;
     struct elem *e = nullptr;
     for (int i = 0; i < NUM_ELEMS; i++) {
-        if (elem_free(&cfg->elem[i])) {
+        if (ELEM_FREE(&cfg->elem[i])) {
             e = &cfg->elem[i];
             break;
         }
@@ -714,7 +1225,7 @@ int layout_ini_handler(void *user, const char *section, const char *name, const 
     default:
         break;
     }
-    elem_set(e, nums[0], nums[1], type);
+    ELEM_SET_POS(e, nums[0], nums[1], type);
     e->src = src;
     memcpy(e->extra, extra, sizeof(extra));
     return 1;
@@ -729,175 +1240,6 @@ int ini_handler(void *user, const char *section, const char *name, const char *v
 }
 
 namespace {
-int ini_handler_impl(const char *section, const char *name, const char *value) {
-    if (section[0] == '\0') {
-        if (strcasecmp(name, "name") == 0) {
-            copy_name(Model.name, value, 23);
-            return 1;
-        }
-        if (strcasecmp(name, "template") == 0) return 1;
-        if (strcasecmp(name, "icon") == 0) {
-            if (!CONFIG_SafeName(value)) return 0;
-            CONFIG_ParseIconName(Model.icon, value);
-            return 1;
-        }
-        if (assign_int(section, &Model, _secnone, name, value)) return 1;
-        if (strcasecmp(name, "type") == 0) {
-            int t = find_word(MODEL_TYPE_VAL, value);
-            if (t < 0) return 0;
-            Model.type = (enum ModelType)t;
-            return 1;
-        }
-        if (strcasecmp(name, "automap") == 0) {
-            auto_map = (u8)read_number(value);
-            return 1;
-        }
-        if (strcasecmp(name, "mixermode") == 0) {
-            for (int i = 0; i < words(MIXER_MODE_VAL); i++)
-                if (mapstrcasecmp(MIXER_MODE_VAL[i], value) == 0)
-                    Model.mixer_mode = (MixerMode)(MIXER_ADVANCED + i);
-            return 1;
-        }
-    }
-    if (strcasecmp(section, "radio") == 0) {
-        if (strcasecmp(name, "protocol") == 0) {
-            for (int i = 0; i < PROTOCOL_COUNT; i++) {
-                if (strcasecmp(ProtocolNames[i], value) == 0) {
-                    Model.protocol = (enum Protocols)i;
-                    PROTOCOL_Load(1);
-                    return 1;
-                }
-            }
-            tfp_printf("Unknown protocol: %s\n", value);
-            return 1;
-        }
-        if (assign_int(section, &Model, _secradio, name, value)) {
-            // Protocols send this many entries of Channels.
-            if (strcasecmp(name, "num_channels") == 0)
-                Model.num_channels = (u8)clamp(read_number(value), 1, NUM_OUT_CHANNELS);
-            return 1;
-        }
-        if (strcasecmp(name, "tx_power") == 0) {
-            int p = find_word(RADIO_TX_POWER_VAL, value);
-            if (p < 0)
-                tfp_printf("Unknown Tx power: %s\n", value);
-            else
-                Model.tx_power = (enum TxPower)p;
-            return 1;
-        }
-        tfp_printf("Unknown Radio Key: %s\n", name);
-        return 0;
-    }
-    if (strcasecmp(section, "protocol_opts") == 0) return read_proto_opt(name, value);
-    if (has_prefix(section, "mixer")) return read_mixer_key(section, name, value);
-    if (has_prefix(section, "channel")) {
-        int n = section_num(section, 7);
-        if (n == 0) {
-            tfp_printf("Unknown Channel: %s\n", section);
-            return 0;
-        }
-        if (n > NUM_OUT_CHANNELS) {
-            tfp_printf("%s: Only %d channels are supported\n", section, NUM_OUT_CHANNELS);
-            return 1;
-        }
-        if (n > 0) return read_channel_key(section, n - 1, name, value);
-    } else if (has_prefix(section, "virtchan")) {
-        int n = section_num(section, 8);
-        if (n == 0) {
-            tfp_printf("Unknown Virtual Channel: %s\n", section);
-            return 0;
-        }
-        if (n > NUM_VIRT_CHANNELS) {
-            tfp_printf("%s: Only %d virtual channels are supported\n", section, NUM_VIRT_CHANNELS);
-            return 1;
-        }
-        if (n > 0) {
-            if (strcasecmp(name, "template") == 0)
-                return read_template(section, &Model.templates[NUM_OUT_CHANNELS + n - 1], value);
-            if (strcasecmp(name, "name") == 0) {
-                copy_name(Model.virtname[n - 1], value, VIRTNAME_LEN);
-                return 1;
-            }
-            tfp_printf("%s: Unknown key: %s\n", section, name);
-            return 0;
-        }
-    } else if (has_prefix(section, "trim")) {
-        int n = section_num(section, 4);
-        if (n == 0) {
-            tfp_printf("Unknown Trim: %s\n", section);
-            return 0;
-        }
-        if (n > NUM_TRIMS) {
-            tfp_printf("%s: Only %d trims are supported\n", section, NUM_TRIMS);
-            return 1;
-        }
-        if (n > 0) return read_trim_key(section, n - 1, name, value);
-    } else if (strcasecmp(section, "swash") == 0) {
-        if (strcasecmp(name, "type") == 0) {
-            int t = find_word(SWASH_TYPE_VAL, value);
-            if (t < 0)
-                tfp_printf("%s: Unknown swash_type: %s\n", section, value);
-            else
-                Model.swash_type = (enum SwashType)t;
-            return 1;
-        }
-        static constexpr const char *inv[] = {"ele_inv", "ail_inv", "col_inv"};
-        for (int i = 0; i < 3; i++) {
-            if (strcasecmp(name, inv[i]) == 0) {
-                if (read_number(value)) Model.swash_invert |= 1 << i;
-                return 1;
-            }
-        }
-        if (assign_int(section, &Model, _secswash, name, value)) return 1;
-    } else if (has_prefix(section, "timer")) {
-        int n = section_num(section, 5);
-        if (n == 0) {
-            tfp_printf("Unknown Timer: %s\n", section);
-            return 0;
-        }
-        if (n > NUM_TIMERS) {
-            tfp_printf("%s: Only %d timers are supported\n", section, NUM_TIMERS);
-            return 1;
-        }
-        if (n > 0) {
-            struct Timer *t = &Model.timer[n - 1];
-            if (strcasecmp(name, "type") == 0) {
-                int type = find_word(TIMER_TYPE_VAL, value);
-                if (type < 0)
-                    tfp_printf("%s: Unknown timer type: %s\n", section, value);
-                else
-                    t->type = (enum TimerType)type;
-                return 1;
-            }
-            if (assign_int(section, t, _sectimer, name, value)) return 1;
-        }
-    } else if (has_prefix(section, "telemalarm")) {
-        int n = section_num(section, 10);
-        if (n == 0) {
-            tfp_printf("Unknown Telem-alarm: %s\n", section);
-            return 0;
-        }
-        if (n > NUM_TELEM_ALARMS) return 1;
-        if (n > 0) {
-            int r = read_telemalarm(section, n - 1, name, value);
-            if (r != NOT_HANDLED) return r;
-        }
-    } else if (strcasecmp(section, "datalog") == 0) {
-        return read_datalog(section, name, value);
-    } else if (has_prefix(section, "safety")) {
-        int r = read_safety(section, name, value);
-        if (r != NOT_HANDLED) return r;
-    } else if (has_prefix(section, "gui-")) {
-        return layout_ini_handler(nullptr, section, name, value);
-    } else if (strcasecmp(section, "ppm-in") == 0) {
-        int r = read_ppmin(section, name, value);
-        if (r != NOT_HANDLED) return r;
-    }
-    // Section numbers below 1 end here too, so that they never index before a table.
-    tfp_printf("Unknown Section: '%s'\n", section);
-    return 0;
-}
-
 void clear_model(bool full) {
     if (full) {
         memset(&Model, 0, sizeof(Model));
@@ -930,6 +1272,11 @@ void start_reading() {
     current_mixer = nullptr;
 }
 
+// The last mixer of a file ends with the file.
+void finish_reading() {
+    drop_mixer_without_dest("mixer");
+}
+
 // 1 when `file` exists but cannot be opened for reading.
 bool exists_but_unreadable(const char *file) {
     FILE *fh = fopen(file, "r");
@@ -938,270 +1285,6 @@ bool exists_but_unreadable(const char *file) {
         return false;
     }
     return errno != ENOENT;
-}
-
-// ---- Writing ----
-
-// Writes every table entry that has a default and differs from it.
-template <size_t N> void write_int(FILE *fh, const void *record, const struct_map (&map)[N]) {
-    char str[NAME_LEN];
-    for (const struct_map &m : map) {
-        if (!m.has_default) continue;
-        const u8 *field = (const u8 *)record + m.offset;
-        s32 v = 0;
-        switch (m.type) {
-        case TYPE_U8:
-        case TYPE_SOURCE:
-        case TYPE_BUTTON:
-            v = *field;
-            break;
-        case TYPE_S8:
-            v = (s8)*field;
-            break;
-        case TYPE_U16: {
-            u16 x;
-            memcpy(&x, field, sizeof(x));
-            v = x;
-            break;
-        }
-        case TYPE_S16: {
-            s16 x;
-            memcpy(&x, field, sizeof(x));
-            v = x;
-            break;
-        }
-        case TYPE_U32:
-        case TYPE_S32:
-            memcpy(&v, field, sizeof(v));
-            break;
-        }
-        if (v == m.def) continue;
-        if (m.type == TYPE_SOURCE)
-            tfp_fprintf(fh, "%s=%s\n", m.str, INPUT_SourceNameReal(str, (unsigned)v));
-        else if (m.type == TYPE_BUTTON)
-            tfp_fprintf(fh, "%s=%s\n", m.str, INPUT_ButtonName((unsigned)v));
-        else
-            tfp_fprintf(fh, "%s=%d\n", m.str, (int)v);
-    }
-}
-
-// Writes the mixers of destination `dest`; 1 when there were any.
-int write_mixers(FILE *fh, u8 dest) {
-    char str[NAME_LEN];
-    int found = 0;
-    for (struct Mixer &m : Model.mixers) {
-        if (!m.src || m.dest != dest) continue;
-        found = 1;
-        tfp_fprintf(fh, "[%s]\n", "mixer");
-        tfp_fprintf(fh, "%s=%s\n", "src", INPUT_SourceNameReal(str, m.src));
-        tfp_fprintf(fh, "%s=%s\n", "dest", INPUT_SourceNameReal(str, dest + NUM_INPUTS + 1));
-        write_int(fh, &m, _secmixer);
-        if (!MIXER_APPLY_TRIM(&m)) tfp_fprintf(fh, "%s=%d\n", "usetrim", 0);
-        if (MIXER_MUX(&m) != MUX_REPLACE && MIXER_MUX(&m) < MUX_LAST)
-            tfp_fprintf(fh, "%s=%s\n", "muxtype", MIXER_MUXTYPE_VAL[MIXER_MUX(&m)]);
-        int ctype = CURVE_TYPE(&m.curve);
-        if (ctype != CURVE_NONE && ctype <= CURVE_13POINT) {
-            tfp_fprintf(fh, "%s=%s\n", "curvetype", MIXER_CURVETYPE_VAL[ctype]);
-            unsigned n = CURVE_NumPoints(&m.curve);
-            if (n > MAX_POINTS) n = MAX_POINTS;
-            if (n) {
-                tfp_fprintf(fh, "%s=", "points");
-                for (unsigned i = 0; i < n; i++)
-                    tfp_fprintf(fh, i ? ",%d" : "%d", m.curve.points[i]);
-                tfp_fprintf(fh, "\n");
-            }
-            if (CURVE_SMOOTHING(&m.curve)) tfp_fprintf(fh, "%s=%d\n", "smooth", 1);
-        }
-    }
-    return found;
-}
-
-void write_model(FILE *fh) {
-    char str[NAME_LEN];
-    char name[sizeof(Model.name)];
-    char virtname[VIRTNAME_LEN];
-    // Names may come unterminated from an edited record; never write past their fields.
-    strlcpy(name, Model.name, sizeof(name));
-
-    tfp_fprintf(fh, "%s=%s\n", "name", name);
-    write_int(fh, &Model, _secnone);
-    tfp_fprintf(fh, "%s=%s\n", "mixermode", MIXER_MODE_VAL[Model.mixer_mode == MIXER_STANDARD ? 1 : 0]);
-    if (Model.icon[0]) {
-        char icon[sizeof(Model.icon)];
-        strlcpy(icon, Model.icon, sizeof(icon));
-        tfp_fprintf(fh, "%s=%s\n", "icon", strlen(icon) > 9 ? icon + 9 : "");
-    }
-    if (Model.type != MODELTYPE_HELI && (unsigned)Model.type < 3)
-        tfp_fprintf(fh, "%s=%s\n", "type", MODEL_TYPE_VAL[Model.type]);
-
-    tfp_fprintf(fh, "[%s]\n", "radio");
-    int proto = (unsigned)Model.protocol < (unsigned)PROTOCOL_COUNT ? (int)Model.protocol : 0;
-    tfp_fprintf(fh, "%s=%s\n", "protocol", ProtocolNames[proto]);
-    write_int(fh, &Model, _secradio);
-    tfp_fprintf(fh, "%s=%s\n", "tx_power",
-                RADIO_TX_POWER_VAL[(unsigned)Model.tx_power < TXPOWER_LAST ? Model.tx_power : 0]);
-    tfp_fprintf(fh, "\n");
-
-    const char *const *opts = PROTOCOL_GetOptions();
-    struct ProtoOption opt;
-    if (opts && *opts) {
-        tfp_fprintf(fh, "[%s]\n", "protocol_opts");
-        for (int n = 0; n < NUM_PROTO_OPTS && PROTOCOL_GetOption(opts, n, &opt); n++) {
-            s16 v = Model.proto_opts[n];
-            if (opt.numeric)
-                tfp_fprintf(fh, "%s=%d\n", opt.name, v);
-            else if (v >= 0 && v < opt.num_values)
-                tfp_fprintf(fh, "%s=%s\n", opt.name, opt.values[v]);
-            else
-                tfp_fprintf(fh, "%s=%s\n", opt.name, opt.num_values ? opt.values[0] : "");
-        }
-        tfp_fprintf(fh, "\n");
-    }
-
-    struct Limit deflimit;
-    memset(&deflimit, 0, sizeof(deflimit));
-    MIXER_SetDefaultLimit(&deflimit);
-    for (int c = 0; c < NUM_OUT_CHANNELS; c++) {
-        struct Limit *l = &Model.limits[c];
-        if (memcmp(l, &deflimit, sizeof(deflimit)) != 0 || Model.templates[c] != MIXERTEMPLATE_NONE) {
-            tfp_fprintf(fh, "[%s%d]\n", "channel", c + 1);
-            if (l->flags & CH_REVERSE) tfp_fprintf(fh, "%s=%d\n", "reverse", 1);
-            write_int(fh, l, _seclimit);
-            if (l->flags & CH_FAILSAFE_EN) tfp_fprintf(fh, "%s=%d\n", "failsafe", l->failsafe);
-            if (l->min != 150) tfp_fprintf(fh, "%s=%d\n", "min", -(int)l->min);
-            if (Model.templates[c] != MIXERTEMPLATE_NONE && Model.templates[c] <= MIXERTEMPLATE_CYC3)
-                tfp_fprintf(fh, "%s=%s\n", "template", CHAN_TEMPLATE_VAL[Model.templates[c]]);
-            write_mixers(fh, (u8)c);
-            tfp_fprintf(fh, "\n");
-        } else if (write_mixers(fh, (u8)c)) {
-            tfp_fprintf(fh, "\n");
-        }
-    }
-    for (int v = 0; v < NUM_VIRT_CHANNELS; v++) {
-        u8 tmpl = Model.templates[NUM_OUT_CHANNELS + v];
-        strlcpy(virtname, Model.virtname[v], sizeof(virtname));
-        if (tmpl != MIXERTEMPLATE_NONE || virtname[0]) {
-            tfp_fprintf(fh, "[%s%d]\n", "virtchan", v + 1);
-            if (virtname[0]) tfp_fprintf(fh, "%s=%s\n", "name", virtname);
-            if (tmpl != MIXERTEMPLATE_NONE && tmpl <= MIXERTEMPLATE_CYC3)
-                tfp_fprintf(fh, "%s=%s\n", "template", CHAN_TEMPLATE_VAL[tmpl]);
-        }
-        if (write_mixers(fh, (u8)(NUM_OUT_CHANNELS + v))) tfp_fprintf(fh, "\n");
-    }
-
-    int ppm_mode = PPMin_Mode();
-    if (ppm_mode != PPM_IN_OFF) {
-        tfp_fprintf(fh, "[%s]\n", "ppm-in");
-        tfp_fprintf(fh, "%s=%s\n", "mode", PPMIN_MODE_VALUE[ppm_mode]);
-        tfp_fprintf(fh, "%s=%d\n", "num_channels", Model.num_ppmin & 0x3F);
-        bool mapped = ppm_mode == PPM_IN_TRAIN1 || ppm_mode == PPM_IN_TRAIN2;
-        if (mapped) tfp_fprintf(fh, "%s=%s\n", "switch", INPUT_SourceNameReal(str, Model.train_sw));
-        write_int(fh, &Model, _secppm);
-        if (mapped) {
-            for (int n = 0; n < NUM_PPM_CHANNELS; n++) {
-                s8 m = Model.ppm_map[n];
-                // Only what the mode can use: an entry set for the other mode maps nothing.
-                bool valid =
-                    ppm_mode == PPM_IN_TRAIN1 ? m >= 0 && m < NUM_OUT_CHANNELS : m >= 1 && m <= NUM_INPUTS;
-                if (!valid) continue;
-                int src = ppm_mode == PPM_IN_TRAIN1 ? m + NUM_INPUTS + 1 : m;
-                tfp_fprintf(fh, "%s%d=%s\n", "map", n + 1, INPUT_SourceNameReal(str, (u8)src));
-            }
-        }
-        tfp_fprintf(fh, "\n");
-    }
-
-    for (int t = 0; t < NUM_TRIMS; t++) {
-        struct Trim *trim = &Model.trims[t];
-        if (!trim->src) continue;
-        tfp_fprintf(fh, "[%s%d]\n", "trim", t + 1);
-        tfp_fprintf(fh, "%s=%s\n", "src",
-                    trim->src >= 1 && trim->src <= 4 ? tx_stick_names[trim->src - 1]
-                                                     : INPUT_SourceNameReal(str, trim->src));
-        write_int(fh, trim, _sectrim);
-        if (trim->sw) tfp_fprintf(fh, "%s=%s\n", "switch", INPUT_SourceNameAbbrevSwitchReal(str, trim->sw));
-        if (trim->value[0] || trim->value[1] || trim->value[2])
-            tfp_fprintf(fh, "%s=%d,%d,%d\n", "value", trim->value[0], trim->value[1], trim->value[2]);
-    }
-
-    if (Model.swash_type != SWASH_TYPE_NONE && (unsigned)Model.swash_type < SWASH_TYPE_LAST) {
-        tfp_fprintf(fh, "[%s]\n", "swash");
-        tfp_fprintf(fh, "%s=%s\n", "type", SWASH_TYPE_VAL[Model.swash_type]);
-        static constexpr const char *inv[] = {"ele_inv", "ail_inv", "col_inv"};
-        for (int i = 0; i < 3; i++)
-            if (Model.swash_invert & (1 << i)) tfp_fprintf(fh, "%s=1\n", inv[i]);
-        write_int(fh, &Model, _secswash);
-    }
-
-    for (int t = 0; t < NUM_TIMERS; t++) {
-        struct Timer *timer = &Model.timer[t];
-        if (!timer->src && timer->type == TIMER_STOPWATCH) continue;
-        tfp_fprintf(fh, "[%s%d]\n", "timer", t + 1);
-        if (timer->type != TIMER_STOPWATCH && (unsigned)timer->type < TIMER_LAST)
-            tfp_fprintf(fh, "%s=%s\n", "type", TIMER_TYPE_VAL[timer->type]);
-        write_int(fh, timer, _sectimer);
-        if ((timer->type == TIMER_COUNTDOWN || timer->type == TIMER_COUNTDOWN_PROP) && timer->timer)
-            tfp_fprintf(fh, "%s=%d\n", "time", timer->timer);
-        if (timer->type == TIMER_PERMANENT && timer->val) tfp_fprintf(fh, "%s=%d\n", "val", (int)timer->val);
-    }
-
-    for (int a = 0; a < NUM_TELEM_ALARMS; a++) {
-        if (!Model.telem_alarm[a]) continue;
-        tfp_fprintf(fh, "[%s%d]\n", "telemalarm", a + 1);
-        tfp_fprintf(fh, "%s=%s\n", "source", TELEMETRY_ShortName(str, Model.telem_alarm[a]));
-        if (Model.telem_flags & (1 << a)) tfp_fprintf(fh, "%s=%d\n", "above", 1);
-        tfp_fprintf(fh, "%s=%d\n", "value", (int)Model.telem_alarm_val[a]);
-    }
-
-    tfp_fprintf(fh, "[%s]\n", "datalog");
-    tfp_fprintf(fh, "%s=%s\n", "switch", INPUT_SourceNameReal(str, Model.datalog.enable));
-    tfp_fprintf(fh, "%s=%s\n", "rate", DATALOG_RATE_VAL[Model.datalog.rate < 5 ? Model.datalog.rate : 0]);
-    for (int i = 0; i < NUM_DATALOG_ITEMS; i++)
-        if (Model.datalog.source[i / 8] & (1 << (i % 8)))
-            tfp_fprintf(fh, "%s=%s\n", "source", DATALOG_Source(str, i));
-
-    tfp_fprintf(fh, "[%s]\n", "safety");
-    for (int s = 0; s < NUM_SAFETY; s++) {
-        u8 v = Model.safety[s];
-        if (v == 0 || v >= 4) continue;
-        tfp_fprintf(fh, "%s=%s\n", s == 0 ? "Auto" : INPUT_SourceNameReal(str, s), SAFETY_VAL[v]);
-    }
-
-    tfp_fprintf(fh, "[%s]\n", "gui-128x64");
-    for (const struct elem &e : Model.pagecfg2.elem) {
-        int type = elem_type(&e);
-        if (elem_free(&e) || type >= ELEM_LAST) break;
-        int x = elem_x(&e), y = elem_y(&e);
-        const char *key = ELEM_NAMES[type];
-        switch (type) {
-        case ELEM_MODELICO:
-        case ELEM_BATTERY:
-        case ELEM_TXPOWER:
-            tfp_fprintf(fh, "%s=%d,%d\n", key, x, y);
-            break;
-        case ELEM_TOGGLE: {
-            int third = INPUT_NumSwitchPos(e.src) == 2 ? 0 : e.extra[2];
-            tfp_fprintf(fh, "%s=%d,%d,%d,%d,%d,%s\n", key, x, y, e.extra[0], e.extra[1], third,
-                        INPUT_SourceNameAbbrevSwitchReal(str, e.src));
-            break;
-        }
-        case ELEM_BAR:
-            tfp_fprintf(fh, "%s=%d,%d,%s\n", key, x, y, INPUT_SourceNameReal(str, e.src + NUM_INPUTS));
-            break;
-        case ELEM_VTRIM:
-        case ELEM_HTRIM:
-            tfp_fprintf(fh, "%s=%d,%d,%d\n", key, x, y, e.src);
-            break;
-        default:
-            tfp_fprintf(fh, "%s=%d,%d,%s\n", key, x, y, GetBoxSourceReal(str, e.src));
-            break;
-        }
-    }
-    for (int q = 0; q < NUM_QUICKPAGES; q++) {
-        u8 page = Model.pagecfg2.quickpage[q];
-        if (page && page < PAGE_GetNumPages())
-            tfp_fprintf(fh, "%s%d=%s\n", "quickpage", q + 1, PAGE_GetName(page));
-    }
 }
 } // namespace
 
@@ -1217,7 +1300,8 @@ u8 CONFIG_ReadModel(u8 model_num) {
     unreadable_model = exists_but_unreadable(file) ? model_num : -1;
     if (unreadable_model >= 0) tfp_printf("Couldn't open file: %s\n", file);
     if (CONFIG_IniParse(file, ini_handler, &Model)) tfp_printf("Failed to parse Model file: %s\n", file);
-    if (elem_free(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
+    finish_reading();
+    if (ELEM_FREE(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(nullptr, 0);
     if (auto_map) RemapChannelsForProtocol(EATRG);
@@ -1235,25 +1319,12 @@ u8 CONFIG_ReadModel(u8 model_num) {
 }
 
 u8 CONFIG_WriteModel(u8 model_num) {
-    char file[24], tmp[28];
+    char file[24];
     get_model_file(file, model_num);
-    tfp_sprintf(tmp, "%s.tmp", file);
-    FILE *fh = fopen(tmp, "w");
-    if (!fh) {
-        tfp_printf("Couldn't open file: %s\n", file);
-        return 0;
-    }
-    // Names are written untranslated. Suspending (rather than switching off) keeps translation off
-    // even if something called while writing switches it on and off again.
-    u16 language = CONFIG_SuspendLanguage();
-    write_model(fh);
-    CONFIG_RestoreLanguage(language);
-    // Only a complete file may replace the old one.
-    bool ok = fflush(fh) == 0 && !ferror(fh);
-    ok = fclose(fh) == 0 && ok;
-    if (!ok || rename(tmp, file) != 0) {
-        tfp_printf("Couldn't write file: %s\n", file);
-        remove(tmp);
+    int result = CONFIG_WriteFile(
+        file, [](FILE *fh, void *) { write_model(fh); }, nullptr);
+    if (result <= 0) {
+        tfp_printf(result == 0 ? "Couldn't open file: %s\n" : "Couldn't write file: %s\n", file);
         return 0;
     }
     if (unreadable_model == model_num) unreadable_model = -1;
@@ -1299,7 +1370,9 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     }
     clear_model(false);
     start_reading();
-    if (CONFIG_IniParse(file, ini_handler, &Model)) {
+    int bad_line = CONFIG_IniParse(file, ini_handler, &Model);
+    finish_reading();
+    if (bad_line) {
         tfp_printf("Failed to parse Model file: %s\n", file);
         return 0;
     }

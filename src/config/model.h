@@ -195,6 +195,54 @@ struct elem {
     u8 extra[3];
 };
 
+// Main-page element kinds, in the order of their file words (ELEM_NAMES).
+enum ElemType {
+    ELEM_SMALLBOX = 0,
+    ELEM_BIGBOX,
+    ELEM_TOGGLE,
+    ELEM_BAR,
+    ELEM_VTRIM,
+    ELEM_HTRIM,
+    ELEM_MODELICO,
+    ELEM_BATTERY,
+    ELEM_TXPOWER,
+    ELEM_LAST,
+};
+// The words of the element kinds in model and layout files (not translated).
+extern const char *const ELEM_NAMES[ELEM_LAST];
+// What a box shows: timers 1-4, telemetry values 1-58 from 5 on, channels from 63 on.
+constexpr int BOX_TELEM_FIRST = 5;
+constexpr int BOX_TELEM_LAST = 62;
+constexpr int BOX_CHAN_FIRST = 63;
+
+// The element's position word: x in bits 0-8, y in bits 9-17, the kind in bits 18-21.
+static inline u32 ELEM_WORD(const struct elem *e) {
+    return e->blob[0] | (e->blob[1] << 8) | ((u32)e->blob[2] << 16);
+}
+static inline int ELEM_X(const struct elem *e) {
+    return ELEM_WORD(e) & 0x1FF;
+}
+static inline int ELEM_Y(const struct elem *e) {
+    return (ELEM_WORD(e) >> 9) & 0x1FF;
+}
+static inline int ELEM_TYPE(const struct elem *e) {
+    return (ELEM_WORD(e) >> 18) & 0x0F;
+}
+// A free slot: the layout reader fills the first one.
+static inline int ELEM_FREE(const struct elem *e) {
+    return !ELEM_X(e) && !ELEM_Y(e);
+}
+// The element ends the layout: it has no position, or a type no element has.
+static inline int ELEM_USED(const struct elem *e) {
+    return !ELEM_FREE(e) && ELEM_TYPE(e) < ELEM_LAST;
+}
+static inline void ELEM_SET_POS(struct elem *e, int x, int y, int type) {
+    u32 w = (x & 0x1FF) | ((y & 0x1FF) << 9) | ((u32)(type & 0x0F) << 18);
+    e->blob[0] = w & 0xFF;
+    e->blob[1] = (w >> 8) & 0xFF;
+    e->blob[2] = (w >> 16) & 0xFF;
+}
+
 struct PageCfg2 {
     struct elem elem[NUM_ELEMS];
     u8 quickpage[NUM_QUICKPAGES];

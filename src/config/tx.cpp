@@ -18,7 +18,6 @@ namespace {
 u32 crc32; // of the record as last loaded or written
 
 const char FILENAME[] = "tx.ini";
-const char TEMPNAME[] = "tx.ini.tmp";
 
 const char SECTION_CALIBRATE[] = "calibrate";
 const char CALIBRATE_MAX[] = "max";
@@ -263,22 +262,11 @@ void CONFIG_LoadTx() {
 }
 
 int CONFIG_WriteTx() {
-    // Written beside the old file and renamed over it, so a failed write keeps the old one.
-    FILE *fh = fopen(TEMPNAME, "w");
-    if (!fh) {
-        tfp_printf("Couldn't open %s\n", FILENAME);
-        return 0;
-    }
     u32 crc = Crc(&Transmitter, sizeof(Transmitter));
-    CONFIG_EnableLanguage(0);
-    write_settings(fh);
-    CONFIG_EnableLanguage(1);
-    bool ok = fflush(fh) == 0 && !ferror(fh);
-    ok = (fclose(fh) == 0) && ok;
-    ok = ok && rename(TEMPNAME, FILENAME) == 0;
-    if (!ok) {
-        remove(TEMPNAME);
-        tfp_printf("Couldn't write %s\n", FILENAME);
+    int result = CONFIG_WriteFile(
+        FILENAME, [](FILE *fh, void *) { write_settings(fh); }, nullptr);
+    if (result <= 0) {
+        tfp_printf(result == 0 ? "Couldn't open %s\n" : "Couldn't write %s\n", FILENAME);
         return 0;
     }
     crc32 = crc;

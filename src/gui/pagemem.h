@@ -243,6 +243,72 @@ struct telemtest_obj {
     guiScrollable_t scrollable;
 };
 
+// The standard-mode pages: a channel list (one or two values per row), a few fixed rows, the
+// nine points of a curve and its graph.
+struct standard_obj {
+    guiLabel_t msg;
+    guiLabel_t head_label[2];
+    guiTextSelect_t head_value[2];
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value2[MAX_VISIBLE_ROWS];
+    guiLabel_t vallbl[9];
+    guiTextSelect_t val[9];
+    guiXYGraph_t graph;
+    guiScrollable_t scrollable;
+};
+
+// ---- Advanced mixer pages ----
+
+// The mixer list: a channel button (or label), the template button and the first source.
+struct advmixer_obj {
+    union {
+        guiLabel_t label;
+        guiButton_t but;
+    } name[MAX_VISIBLE_ROWS];
+    guiButton_t tmpl[MAX_VISIBLE_ROWS];
+    guiLabel_t src[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+    guiKeyboard_t keyboard;
+};
+
+struct advlimit_obj {
+    guiLabel_t title;
+    guiButton_t revert;
+    guiLabel_t label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiScrollable_t scrollable;
+};
+
+struct advcurve_obj {
+    guiTextSelect_t name;
+    guiButton_t save;
+    guiRect_t rule;
+    guiLabel_t smoothlbl;
+    guiTextSelect_t smooth;
+    guiLabel_t pointlbl;
+    guiTextSelect_t point;
+    guiLabel_t valuelbl;
+    guiTextSelect_t value;
+    guiXYGraph_t graph;
+};
+
+// The template editor: a label line and a value line per row, the curve graph and, for
+// complex mixers, the channel bar.
+struct advmixcfg_obj {
+    guiLabel_t chan;
+    guiTextSelect_t tmpl;
+    guiButton_t save;
+    union {
+        guiLabel_t label;
+        guiButton_t but;
+    } label[MAX_VISIBLE_ROWS];
+    guiTextSelect_t value[MAX_VISIBLE_ROWS];
+    guiXYGraph_t graph;
+    guiBarGraph_t bar;
+    guiScrollable_t scrollable;
+};
+
 struct gui_objs {
     struct dialog_obj dialog;
     union {
@@ -263,6 +329,7 @@ struct gui_objs {
         struct lang_obj lang;
         struct datalog_obj datalog;
         struct range_obj range;
+        struct standard_obj stdmix;
         struct trim_obj trim;
         struct trim2_obj trim2;
         struct toggleselect_obj toggleselect;
@@ -271,6 +338,10 @@ struct gui_objs {
         struct mainlayout_obj mainlayout;
         struct telemcfg_obj telemcfg;
         struct telemtest_obj telemtest1;
+        struct advmixer_obj advmixer;
+        struct advlimit_obj advlimit;
+        struct advcurve_obj advcurve;
+        struct advmixcfg_obj advmixcfg;
     } u;
 };
 
@@ -331,6 +402,34 @@ struct settimer_page {
     u16 op;        // 100 set, 101 add
 };
 
+// The advanced mixer pages: the mixer list, the template editor, the limits page and the curve
+// editor share this state; the mixer list clears it when it opens.
+struct curve_edit {
+    struct Curve curve;   // the working copy
+    struct Curve *parent; // the curve edited
+    s8 pointnum;          // the selected point; -1 both sides of a two-sided curve at once
+    u8 reverse;           // the mixer's source is inverted: the graph mirrors the input
+};
+
+struct mixer_page {
+    buttonAction_t action;
+    guiObject_t *firstObj;
+    struct Mixer mixer[10];
+    struct Mixer *mixer_ptr[4];
+    struct Mixer *cur_mixer;
+    struct Limit *limit;
+    u8 max_scroll;
+    u8 channel;
+    u8 num_mixers;
+    u8 num_complex_mixers;
+    u8 link_curves; // bit 0 mid rate, bit 1 low rate follow the high rate's curve
+    u8 entries_per_page;
+    s32 raw[NUM_SOURCES + 1];
+    u8 list[NUM_CHANNELS];
+    enum TemplateType cur_template;
+    struct curve_edit edit;
+};
+
 struct trim_page {
     u8 modifying_trim;
     u8 index;         // the trim being edited
@@ -372,6 +471,7 @@ struct pagemem {
         struct toggle_select_page toggle_select_page;
         struct layout_page layout_page;
         struct telemtest_page telemtest_page;
+        struct mixer_page mixer_page;
     } u;
     u8 modal_page; // always 0 on this display
 };

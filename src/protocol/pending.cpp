@@ -45,55 +45,13 @@ struct Pending {
 
 // One option a line: its name, its value texts, the null that ends it.
 // clang-format off
-const char *const wk2601_opts[] = {
-    "Chan mode", "5+1", "Heli", "6+1", nullptr,
-    "COL Inv", "Normal", "Inverted", nullptr,
-    "COL Limit", "-100", "100", nullptr,
-    nullptr,
-};
-const char *const hubsan_opts[] = {
-    "Format", "H107", "H301", "H501", nullptr,
-    "vTX MHz", "5645", "5945", "5", nullptr,
-    "Telemetry", "On", "Off", nullptr,
-    nullptr,
-};
 const char *const sfhss_opts[] = {
     "Freq-Fine", "-127", "127", nullptr,
     "Freq-Coarse", "-127", "127", nullptr,
     nullptr,
 };
-const char *const v202_opts[] = {
-    "Format", "V202", "JXD-506", nullptr,
-    "Re-bind", "No", "Yes", nullptr,
-    "250kbps", "No", "Yes", nullptr,
-    nullptr,
-};
-const char *const hisky_opts[] = {
-    "Format", "Default", "HK310 3Ch", nullptr,
-    nullptr,
-};
-const char *const yd717_opts[] = {
-    "Format", "YD717", "Sky Wlkr", "XinXun", "Ni Hui", "SymaX4", nullptr,
-    "USE A.ACK", "Yes", "No", nullptr,
-    nullptr,
-};
-const char *const symax_opts[] = {
-    "SymaX5C", "Off", "On", nullptr,
-    nullptr,
-};
 const char *const cflie_opts[] = {
     "Telemetry", "Off", "On", nullptr,
-    nullptr,
-};
-const char *const kn_opts[] = {
-    "Re-bind", "No", "Yes", nullptr,
-    "1Mbps", "No", "Yes", nullptr,
-    "Format", "WLToys", "Feilun", nullptr,
-    "DynTrim", "Off", "On", nullptr,
-    nullptr,
-};
-const char *const esky150_opts[] = {
-    "Re-bind", "No", "Yes", nullptr,
     nullptr,
 };
 const char *const cx10_opts[] = {
@@ -140,13 +98,6 @@ const char *const q303_opts[] = {
     "Format", "Q303", "CX35", "CX10D", "CX10WD", nullptr,
     nullptr,
 };
-const char *const ppm_opts[] = {
-    "Center PW", "1000", "1800", "3276810", nullptr,
-    "Delta PW", "100", "700", "3276810", nullptr,
-    "Notch PW", "100", "500", "3276810", nullptr,
-    "Frame Size", "10000", "30000", "32768100", nullptr,
-    nullptr,
-};
 const char *const testrf_opts[] = {
     "Radio", "CYRF6936", "A7105", "CC2500", "NRF24L01", nullptr,
     "Tx Power", "0", "7", nullptr,
@@ -157,52 +108,12 @@ const char *const testrf_opts[] = {
 
 // clang-format on
 
-enum { PPM_CENTER, PPM_DELTA, PPM_NOTCH, PPM_FRAME };
-
-void hubsan_defaults() {
-    if (Model.proto_opts[1] == 0) Model.proto_opts[1] = 5885;
-}
-void ppm_defaults() {
-    if (Model.proto_opts[PPM_CENTER] == 0) {
-        Model.proto_opts[PPM_CENTER] = 1100;
-        Model.proto_opts[PPM_DELTA] = 400;
-        Model.proto_opts[PPM_NOTCH] = 400;
-        Model.proto_opts[PPM_FRAME] = 22500;
-    }
-}
-int ppm_channels() {
-    const s16 *o = Model.proto_opts;
-    if (o[PPM_CENTER] == 0) return 10;
-    // Option values come from the model file unchecked; a zero slot width would divide by zero.
-    int slot = o[PPM_CENTER] + o[PPM_DELTA] + o[PPM_NOTCH];
-    if (slot <= 0) return 1;
-    int n = (o[PPM_FRAME] - o[PPM_NOTCH]) / slot;
-    return n > NUM_OUT_CHANNELS ? NUM_OUT_CHANNELS : n;
-}
 
 constexpr Pending pending[] = {
-    {PROTOCOL_WK2801, 8, 8, AUTOBIND_WITHOUT_FIXED_ID, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_WK2601, 7, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, wk2601_opts, nullptr, nullptr},
-    {PROTOCOL_WK2401, 4, 4, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_J6PRO, 12, 6, AUTOBIND_NEVER, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_HUBSAN, 11, 11, AUTOBIND_WHEN_OPT0_ZERO, ID_NONE, 2, 0, TELEM_DEVO, hubsan_opts,
-     hubsan_defaults, nullptr},
-    {PROTOCOL_JOYSWAY, 4, 4, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_SKYARTEC, 7, 7, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_SFHSS, 8, 8, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, sfhss_opts, nullptr, nullptr},
-    {PROTOCOL_V202, 12, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, v202_opts, nullptr, nullptr},
-    {PROTOCOL_SLT, 6, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_HiSky, 7, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, hisky_opts, nullptr, nullptr},
-    {PROTOCOL_YD717, 9, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, yd717_opts, nullptr, nullptr},
-    {PROTOCOL_SymaX, 9, 6, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, symax_opts, nullptr, nullptr},
     {PROTOCOL_CFlie, 5, 5, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, cflie_opts, nullptr, nullptr},
-    {PROTOCOL_H377, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_HM830, 5, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_KN, 11, 11, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, kn_opts, nullptr, nullptr},
-    {PROTOCOL_ESKY150, 7, 4, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, esky150_opts, nullptr, nullptr},
-    {PROTOCOL_ESKY, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_BLUEFLY, 6, 6, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_CX10, 12, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cx10_opts, nullptr, nullptr},
     {PROTOCOL_CG023, 9, 9, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cg023_opts, nullptr, nullptr},
     {PROTOCOL_HONTAI, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, hontai_opts, nullptr, nullptr},
@@ -215,8 +126,6 @@ constexpr Pending pending[] = {
     {PROTOCOL_FQ777, 10, 10, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, fq777_opts, nullptr, nullptr},
     {PROTOCOL_INAV, 16, 16, AUTOBIND_ALWAYS, ID_NONE, 0, 0, TELEM_DSM, inav_opts, nullptr, nullptr},
     {PROTOCOL_Q303, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, q303_opts, nullptr, nullptr},
-    {PROTOCOL_PPM, 0, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, ppm_opts, ppm_defaults, ppm_channels},
-    {PROTOCOL_USBHID, 12, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
     {PROTOCOL_TESTRF, 12, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, testrf_opts, nullptr, nullptr},
 };
 
@@ -269,18 +178,6 @@ intptr_t pending_cmds(enum ProtoCmds cmd) {
 }
 } // namespace
 
-intptr_t WK2x01_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t J6PRO_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t HUBSAN_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t JOYSWAY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
@@ -290,40 +187,7 @@ intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) {
 intptr_t SFHSS_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
-intptr_t V202_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SLT_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t HiSky_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t YD717_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SYMAX_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t H377_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t HM830_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t KN_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t ESKY150_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t ESKY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t BlueFly_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t CX10_Cmds(enum ProtoCmds cmd) {
@@ -360,12 +224,6 @@ intptr_t INAV_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t Q303_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t PPMOUT_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t USBHID_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t TESTRF_Cmds(enum ProtoCmds cmd) {

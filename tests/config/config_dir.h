@@ -1,49 +1,6 @@
-// A scratch file system folder that is the current directory for the duration of one test.
+// The scratch folder of the configuration tests: the shared one, under its older name.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "scratch.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-class ConfigDir : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/corvane-config-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    // Writes `content` to `path` below the folder, creating its folders.
-    static void write(const std::string &path, const std::string &content) {
-        std::filesystem::path p(path);
-        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    static std::string read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
-    // Console output of `fn`.
-    template <typename F> static std::string console(F fn) {
-        fflush(stdout);
-        ::testing::internal::CaptureStdout();
-        fn();
-        fflush(stdout);
-        return ::testing::internal::GetCapturedStdout();
-    }
-    std::filesystem::path dir_, old_;
-};
+using ConfigDir = ScratchDir;

@@ -530,9 +530,10 @@ TEST_F(ModelFile, BadLinesPrintTheirMessages) {
         {"[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\ndest=Ch1\nfoo=1\n",
          "mixer: Couldn't parse key: foo\n", true},
         {"[mixer]\ndest=Ch1\n", "", true},
-        {"[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\ndest=AIL\n", "", true},
+        {"[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\ndest=AIL\n", "mixer: Dropping mixer AIL: no destination\n",
+         true},
         {"[channel1]\ntemplate=complex\n[mixer]\nsrc=AILX\n", "mixer: Could not parse Source AILX\n", false},
-        {"[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\nswitch=SW9\n",
+        {"[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\ndest=Ch1\nswitch=SW9\n",
          "mixer: Could not parse Source SW9\n", false},
         {"[channel0]\nmax=1\n", "Unknown Channel: channel0\n", true},
         {"[channel13]\nmax=1\n", "channel13: Only 12 channels are supported\n", false},
@@ -716,7 +717,7 @@ TEST_F(ModelFile, FailedWriteKeepsOldFileAndModelChanged) {
     // The temporary file cannot be made: nothing is replaced.
     std::filesystem::create_directory("models/model1.ini.tmp");
     std::string out = console([] { CONFIG_SaveModelIfNeeded(); });
-    EXPECT_EQ(out, "Couldn't open file: models/model1.ini\n");
+    EXPECT_EQ(out, "models/model1.ini: Is a directory\nCouldn't open file: models/model1.ini\n");
     EXPECT_EQ(read("models/model1.ini"), EVERY_KEY);
     EXPECT_EQ(CONFIG_IsModelChanged(), 1);
     std::filesystem::remove("models/model1.ini.tmp");
@@ -725,7 +726,7 @@ TEST_F(ModelFile, FailedWriteKeepsOldFileAndModelChanged) {
     std::filesystem::rename("models/model1.ini", "models/keep.ini");
     std::filesystem::create_directories("models/model1.ini/x");
     out = console([] { CONFIG_SaveModelIfNeeded(); });
-    EXPECT_EQ(out, "Couldn't write file: models/model1.ini\n");
+    EXPECT_EQ(out, "models/model1.ini: Is a directory\nCouldn't write file: models/model1.ini\n");
     EXPECT_FALSE(std::filesystem::exists("models/model1.ini.tmp"));
     EXPECT_EQ(CONFIG_IsModelChanged(), 1);
 

@@ -279,7 +279,7 @@ TEST_F(Tx, FullDiskLeavesTheOldFileAndTriesAgain) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
     Transmitter.volume = 2;
-    EXPECT_EQ(save(), "Couldn't write tx.ini\n");
+    EXPECT_EQ(save(), "tx.ini: File too large\nCouldn't write tx.ini\n");
     EXPECT_EQ(read("tx.ini"), old);
     EXPECT_EQ(entries(), std::set<std::string>{"tx.ini"});
     EXPECT_EQ(CONFIG_WriteTx(), 0);
@@ -296,15 +296,16 @@ TEST_F(Tx, FailedReplaceOrOpenIsReportedAndRetried) {
     ASSERT_EQ(mkdir("tx.ini", 0755), 0);
     write("tx.ini/keep", "x");
     Transmitter.contrast = 9;
-    EXPECT_EQ(save(), "Couldn't write tx.ini\n");
+    const char *failed = "tx.ini: Is a directory\nCouldn't write tx.ini\n";
+    EXPECT_EQ(save(), failed);
     EXPECT_EQ(read("tx.ini/keep"), "x");
     EXPECT_EQ(entries(), std::set<std::string>{"tx.ini"});
-    EXPECT_EQ(save(), "Couldn't write tx.ini\n") << "the next save tries again";
+    EXPECT_EQ(save(), failed) << "the next save tries again";
 
     // The temporary file's place taken by a folder: it cannot be opened.
     ASSERT_EQ(system("rm -rf tx.ini && mkdir tx.ini.tmp"), 0);
     write("tx.ini", "old\n");
-    EXPECT_EQ(save(), "Couldn't open tx.ini\n");
+    EXPECT_EQ(save(), "tx.ini: Is a directory\nCouldn't open tx.ini\n");
     EXPECT_EQ(read("tx.ini"), "old\n");
 }
 

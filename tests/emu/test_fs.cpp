@@ -1,15 +1,19 @@
 // The host folder as the transmitter's file system.
 #include "common.h"
+#include "target/common/emu/emu.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <climits>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 class HostDir : public ::testing::Test {
@@ -108,4 +112,78 @@ TEST(Printstr, WritesExactlyLenCharacters) {
     testing::internal::CaptureStdout();
     printstr(text, 6);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("abc\0de", 6));
+}
+
+namespace {
+// What a save asked of the operating system, in order ("fsync file" or "fsync folder").
+std::vector<std::string> calls;
+
+std::string kind(int fd) {
+    return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? "folder" : "file";
+}
+const EmuFsCalls RECORDING = {
+    [](const char *path, int flags, int mode) {
+        calls.push_back(std::string("open ") + path);
+        return EMU_FS_SYSTEM_CALLS.open(path, flags, mode);
+    },
+    EMU_FS_SYSTEM_CALLS.write,
+    [](int fd) {
+        calls.push_back("fsync " + kind(fd));
+        return EMU_FS_SYSTEM_CALLS.fsync(fd);
+    },
+    [](int fd) {
+        calls.push_back("close " + kind(fd));
+        return EMU_FS_SYSTEM_CALLS.close(fd);
+    },
+    [](const char *from, const char *to) {
+        calls.push_back(std::string("rename ") + from + " " + to);
+        return EMU_FS_SYSTEM_CALLS.rename(from, to);
+    },
+    EMU_FS_SYSTEM_CALLS.unlink,
+};
+} // namespace
+
+TEST_F(HostDir, SaveIsOnTheDiskBeforeAndAfterItReplacesTheFile) {
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(mkdir("models", 0755), 0);
+    touch("models/model1.ini");
+    calls.clear();
+    emu_fs_calls = RECORDING;
+    int result = FS_SaveFile(
+        "models/model1.ini", [](FILE *fh, void *) { fputs("name=New\n", fh); }, nullptr);
+    emu_fs_calls = EMU_FS_SYSTEM_CALLS;
+    EXPECT_EQ(result, 1);
+    const std::vector<std::string> expected = {
+        "open models/model1.ini.tmp",
+        "fsync file",
+        "close file",
+        "rename models/model1.ini.tmp models/model1.ini",
+        "open models",
+        "fsync folder",
+        "close folder",
+    };
+    EXPECT_EQ(calls, expected);
+    FILE *fh = fopen("models/model1.ini", "r");
+    ASSERT_NE(fh, nullptr);
+    char line[32] = {};
+    EXPECT_NE(fgets(line, sizeof line, fh), nullptr);
+    fclose(fh);
+    EXPECT_STREQ(line, "name=New\n");
+}
+
+TEST_F(HostDir, MountRemovesWhatAnInterruptedSaveLeft) {
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/filesystem/varo10/models'").c_str()), 0);
+    for (const char *name :
+         {"tx.ini.tmp", "tx.ini", "models/model2.ini.tmp", "models/model2.ini", "notes.tmp"})
+        touch(std::string("filesystem/varo10/") + name);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(FS_Mount(nullptr, ""), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Removed tx.ini.tmp left by an interrupted save\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Removed models/model2.ini.tmp left by an interrupted save\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(fexists("tx.ini.tmp") + fexists("models/model2.ini.tmp"), 0);
+    EXPECT_EQ(fexists("tx.ini") + fexists("models/model2.ini") + fexists("notes.tmp"), 3)
+        << "only the temporary twins of saved files go";
 }

@@ -121,6 +121,8 @@ TEST(Ticker, TicksThatPrintAndReadFilesNeverMeetTheMainThreadMidway) {
     main_in_firmware = false;
     // Held from here on: no tick runs while the results are read.
     CLOCK_StopTimer();
+    EMU_StopTicker();
+    EMU_ResetTimers();
     fflush(stdout);
     dup2(console, 1);
     close(console);
@@ -159,4 +161,56 @@ TEST(Ticker, NoTickWhileTheMainThreadHoldsAndEverySpinLetsOneIn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         EXPECT_EQ(ticks.load(), seen) << "a tick ran while the main thread held the lock";
     }
+    EMU_StopTicker();
+}
+
+namespace {
+// A timer due every PERIOD ms of the ticker's clock, for the thread that sleeps to deadlines.
+constexpr u32 PERIOD = 5;
+std::atomic<u32> due_at;
+std::atomic<bool> has_deadline;
+std::atomic<u32> sleeping_ticks;
+std::atomic<u32> early_ticks;
+
+bool next_deadline(u32 *ms) {
+    if (!has_deadline) return false;
+    *ms = due_at;
+    return true;
+}
+
+void periodic_tick() {
+    sleeping_ticks++;
+    if (!has_deadline) return;
+    if ((s32)(EMU_MonotonicMs() - due_at) < 0) early_ticks++;
+    // Catching up from the old deadline, as the timers do.
+    while ((s32)(EMU_MonotonicMs() - due_at) >= 0)
+        due_at += PERIOD;
+}
+} // namespace
+
+TEST(Ticker, SleepsToTheNextDeadlineAndWakesWhenTheTimersChange) {
+    sleeping_ticks = early_ticks = 0;
+    has_deadline = false;
+    ASSERT_TRUE(EMU_StartTicker(1, periodic_tick, next_deadline));
+    EMU_ReleaseTicks();
+    // Nothing due: no tick at all, where a tick every millisecond would have run dozens.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(sleeping_ticks.load(), 0u);
+
+    // A deadline set from the main thread, which wakes the sleeper at once.
+    {
+        EmuTicksHeld hold;
+        due_at = EMU_MonotonicMs() + PERIOD;
+        has_deadline = true;
+        emu_timers_changed_hook();
+    }
+    constexpr u32 SPAN_MS = 200;
+    std::this_thread::sleep_for(std::chrono::milliseconds(SPAN_MS));
+    EMU_HoldTicks();
+    u32 ran = sleeping_ticks.load();
+    EMU_StopTicker();
+    // About one tick per period: none before its deadline, and far fewer than one a millisecond.
+    EXPECT_EQ(early_ticks.load(), 0u);
+    EXPECT_GE(ran, SPAN_MS / PERIOD / 4);
+    EXPECT_LE(ran, SPAN_MS / PERIOD + 2);
 }

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -18,7 +20,28 @@ struct Step {
     u8 changed;
 };
 
+void PrintTo(const Step &s, std::ostream *os) {
+    *os << s.value << " in " << s.min << ".." << s.max << " dir " << (int)s.dir << " steps " << s.shortstep
+        << "/" << s.longstep << " -> " << s.want;
+}
+
 class HelperSteps : public ::testing::TestWithParam<Step> {};
+
+// "From98In0To100Dir2Step1Or5": test names allow letters, digits and '_', so minus is "m".
+std::string step_name(const ::testing::TestParamInfo<Step> &info) {
+    std::string name;
+    auto add = [&name](const char *word, long n) {
+        name.append(word).append(n < 0 ? "m" : "").append(std::to_string(n < 0 ? -n : n));
+    };
+    const Step &s = info.param;
+    add("From", s.value);
+    add("In", s.min);
+    add("To", s.max);
+    add("Dir", s.dir);
+    add("Step", s.shortstep);
+    add("Or", s.longstep);
+    return name;
+}
 
 // A selector over 0..100 with short step 1 and long step 5 that logs every step asked of it.
 struct Value {
@@ -74,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Step{0, -100, 100, -2, 10, 30, -30, 1},
                       // Snapping never leaves a range whose ends are not multiples of the step.
                       Step{8, 0, 8, 0, 5, 5, 5, 1}, Step{-8, -8, 0, 0, 5, 5, -5, 1},
-                      Step{2, 1, 3, 0, 5, 5, 2, 0}));
+                      Step{2, 1, 3, 0, 5, 5, 2, 0}),
+    step_name);
 
 TEST(GuiTextSelect, HelperWithoutChangedFlag) {
     EXPECT_EQ(GUI_TextSelectHelper(5, 0, 10, 1, 1, 5, nullptr), 6);

@@ -529,13 +529,15 @@ std::string scenario_dir(const char *model) {
     return dir;
 }
 
-// The milliseconds of the transfers in a bus log, in order.
+// The milliseconds of the CYRF6936 transfers in a bus log, in order (the start-up module probe
+// resets the other chips at the first tick, whatever the model uses).
 std::vector<unsigned> bus_times(const std::string &log) {
     std::vector<unsigned> times;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
         unsigned ms = 0;
-        if (sscanf(line.c_str(), "%u", &ms) == 1) times.push_back(ms);
+        char chip[16] = "";
+        if (sscanf(line.c_str(), "%u %15s", &ms, chip) == 2 && std::string(chip) == "CYRF6936") times.push_back(ms);
     }
     return times;
 }
@@ -563,7 +565,7 @@ TEST(DialogScenario, ThrottleMustBeAtTheTopBeforeTheRadioStarts) {
 
     std::string golden = read_file(CORVANE_SOURCE_DIR "/tests/pages/golden/dialog_safety_ch3_max.txt");
     ASSERT_FALSE(golden.empty());
-    std::string held = read_file(fs + "/held.txt"), running = read_file(fs + "/running.txt");
+    std::string held = read_file(dir + "/held.txt"), running = read_file(dir + "/running.txt");
     EXPECT_EQ(safety_box(held), safety_box(golden)) << held;
     EXPECT_NE(safety_box(running), safety_box(golden)) << running;
 
@@ -586,7 +588,7 @@ TEST(DialogScenario, AutobindShowsTheBindingUntilEnter) {
     ASSERT_EQ(run.status, 0) << run.output;
     std::string golden = read_file(CORVANE_SOURCE_DIR "/tests/pages/golden/dialog_binding_11s.txt");
     ASSERT_FALSE(golden.empty());
-    std::string binding = read_file(fs + "/binding.txt"), bound = read_file(fs + "/bound.txt");
+    std::string binding = read_file(dir + "/binding.txt"), bound = read_file(dir + "/bound.txt");
     EXPECT_EQ(binding_box(binding), binding_box(golden)) << binding;
     EXPECT_NE(binding_box(bound), binding_box(golden)) << bound;
 }
@@ -602,7 +604,7 @@ TEST(DialogScenario, CriticalBatteryAtStartWarnsOnce) {
     std::string golden = read_file(CORVANE_SOURCE_DIR "/tests/pages/golden/dialog_low_battery.txt");
     ASSERT_FALSE(golden.empty());
     auto box = [](const std::string &screen) { return region(screen, 5, 5, 118, 54); };
-    std::string warned = read_file(fs + "/warned.txt"), later = read_file(fs + "/later.txt");
+    std::string warned = read_file(dir + "/warned.txt"), later = read_file(dir + "/later.txt");
     EXPECT_EQ(box(warned), box(golden)) << warned;
     EXPECT_NE(box(later), box(golden)) << later;
 }

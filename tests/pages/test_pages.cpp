@@ -245,8 +245,11 @@ TEST_F(Pages, PagesNotBuiltYetShowTheirTitleOnly) {
         if (id == PAGEID_MAIN || id == PAGEID_MENU || id == PAGEID_MODELMNU || id == PAGEID_TXMENU ||
             id == PAGEID_SPLASH || id == PAGEID_MODEL || id == PAGEID_TYPECFG || id == PAGEID_PROTOCFG ||
             id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE || id == PAGEID_TXCFG || id == PAGEID_CALIB ||
-            is_built_system_page(id) ||
-            is_built_editor_page(id))
+            is_built_system_page(id) || is_built_editor_page(id) ||
+            (id >= PAGEID_REVERSE && id <= PAGEID_SWITCHASSIGN))
+            continue;
+        // The advanced mixer pages are tested in test_mixer_pages.cpp.
+        if (id == PAGEID_MIXER || id == PAGEID_EDITLIMIT || id == PAGEID_MIXTEMPL || id == PAGEID_EDITCURVE)
             continue;
         PAGE_ChangeByID((u8)id, 0);
         ASSERT_EQ(PAGE_GetID(), id);

@@ -22,7 +22,7 @@ class PagesScenario : public ::testing::Test {
         output = r.output;
     }
     std::string screen(const std::string &name) {
-        return read_file(dir + "/filesystem/varo10/" + name + ".txt");
+        return read_file(dir + "/" + name + ".txt");
     }
     std::string fs() const { return dir + "/filesystem/varo10/"; }
 

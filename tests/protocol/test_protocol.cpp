@@ -153,10 +153,10 @@ TEST(ProtocolTable, EveryProtocolAnswers) {
 }
 
 TEST(ProtocolTable, NotYetBuiltProtocolsTransmitNothing) {
-    ProtocolHarness h(PROTOCOL_J6PRO);
+    ProtocolHarness h(PROTOCOL_Q303);
     h.start();
-    EXPECT_EQ(J6PRO_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
-    EXPECT_EQ(J6PRO_Cmds(PROTOCMD_DEINIT), 0);
+    EXPECT_EQ(Q303_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
+    EXPECT_EQ(Q303_Cmds(PROTOCMD_DEINIT), 0);
     PROTOCOL_Bind();
     h.advance(5000);
     EXPECT_TRUE(h.frames().empty());

@@ -16,7 +16,7 @@ TEST(SimBoot, ScriptMovesSticksAndEndsWithPower) {
     EXPECT_NE(run.output.find("Changing directory to: 'filesystem/varo10'\n"), std::string::npos);
     EXPECT_NE(run.output.find("inputs: 0 -10000 4000 0 0 0 -10000 10000 10000 -10000"), std::string::npos)
         << run.output;
-    std::string screen = read_file(dir + "/filesystem/varo10/screen.txt");
+    std::string screen = read_file(dir + "/screen.txt");
     EXPECT_EQ(screen.size(), 64u * 129u);
 }
 
@@ -38,4 +38,20 @@ TEST(SimBoot, MissingFileSystemEntersUsbModeAndWritesNothing) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Changing directory to: 'filesystem/varo10'\n"), std::string::npos);
     EXPECT_EQ(system(("test -z \"$(ls -A '" + dir + "/filesystem')\"").c_str()), 0);
+}
+
+// The firmware enters filesystem/varo10 when it mounts it; what the runner writes by a relative
+// name still lands in the folder it was started in, and nothing of it in the emulated flash.
+TEST(SimBoot, RelativeOutputFilesLandWhereTheRunnerStarted) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir, "wait 1000\nlcd shot.txt\nlcd shot.png\n", "--spi-log bus.log");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Changing directory to: 'filesystem/varo10'\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir + "/shot.txt").size(), 64u * 129u);
+    EXPECT_EQ(read_file(dir + "/shot.png").substr(1, 3), "PNG");
+    EXPECT_NE(read_file(dir + "/bus.log").find(" select\n"), std::string::npos);
+    for (const char *name : {"shot.txt", "shot.png", "bus.log"})
+        EXPECT_EQ(read_file(dir + "/filesystem/varo10/" + name), "") << name << " written into the flash";
+    (void)!system(("rm -rf '" + dir + "'").c_str());
 }

@@ -31,10 +31,13 @@ TEST(SimDevo, ShippedDevoModelTransmitsAfterTheFirstTick) {
     ASSERT_FALSE(log.empty());
     std::istringstream lines(log);
     std::string first;
-    std::getline(lines, first);
     unsigned ms = 0;
     char chip[16] = "";
-    ASSERT_EQ(sscanf(first.c_str(), "%u %15s", &ms, chip), 2) << first;
+    // The start-up module probe resets the other chips; the first CYRF6936 line is DEVO's.
+    while (std::getline(lines, first)) {
+        ASSERT_EQ(sscanf(first.c_str(), "%u %15s", &ms, chip), 2) << first;
+        if (std::string(chip) == "CYRF6936") break;
+    }
     EXPECT_GE(ms, 100u) << "the protocol starts only after the first 100 ms tick";
     EXPECT_STREQ(chip, "CYRF6936");
     // Packets keep coming for the whole run, not just the set-up. Delays the protocol states in

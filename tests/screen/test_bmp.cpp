@@ -3,6 +3,8 @@
 
 #include "screen/lcd.h"
 
+#include <cstdio>
+
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -176,6 +178,30 @@ TEST_F(Bmp, BadHeadersAreRefused) {
         LCD_DrawImageFromFile(0, 0, "bad.bmp");
         EXPECT_EQ(GetCapturedStdout(), c.message) << c.what;
         EXPECT_EQ(SIM_LcdText(), before) << c.what;
+    }
+}
+
+// Sizes beyond 16 bits: the offset of a window's first row would overflow.
+TEST_F(Bmp, PicturesTooLargeAreRefused) {
+    const struct {
+        unsigned w, h;
+    } cases[] = {{0xFFFFFFFF, 0xFFFFFFFF}, {0x10000, 5}, {7, 0x10000}, {0x80000001, 0x7FFFFFFF}};
+    for (const auto &c : cases) {
+        std::string d = MakeBmp(picture, BmpKind::Opaque565);
+        SetLe32(d, 18, c.w);
+        SetLe32(d, 22, c.h);
+        WriteFile("huge.bmp", d);
+        LCD_Clear(0);
+        fill_pattern();
+        std::string before = SIM_LcdText();
+        CaptureStdout();
+        LCD_DrawImageFromFile(0, 0, "huge.bmp");
+        LCD_DrawWindowedImageFromFile(0, 0, "huge.bmp", 8, 8, 8, 0); // as a toggle icon is drawn
+        char size[64];
+        snprintf(size, sizeof size, "%u x %u\n", c.w, c.h);
+        std::string line = std::string("DEBUG: LCD_DrawWindowedImageFromFile (huge.bmp): Picture too large: ") + size;
+        EXPECT_EQ(GetCapturedStdout(), line + line);
+        EXPECT_EQ(SIM_LcdText(), before) << size;
     }
 }
 

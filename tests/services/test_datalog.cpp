@@ -31,8 +31,11 @@ class DatalogTest : public ServicesTest {
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
     static Bytes header(u8 rate) {
-        Bytes h = {DLOG_HEADER_BYTE0, DLOG_HEADER_BYTE1, rate};
-        h.insert(h.end(), Model.datalog.source, Model.datalog.source + NUM_DATALOG_BYTES);
+        Bytes h(3 + NUM_DATALOG_BYTES);
+        h[0] = DLOG_HEADER_BYTE0;
+        h[1] = DLOG_HEADER_BYTE1;
+        h[2] = rate;
+        std::copy(Model.datalog.source, Model.datalog.source + NUM_DATALOG_BYTES, h.begin() + 3);
         return h;
     }
     static void select(std::initializer_list<int> items) {
@@ -305,8 +308,8 @@ TEST_F(DatalogTest, ResetEmptiesTheFileAndStartsAfresh) {
 // A damaged file with stray bytes beyond the end of its data: what is logged after the end
 // keeps the end marked, so that a restart does not read the stray bytes as data.
 TEST_F(DatalogTest, StrayBytesBeyondTheEndNeverBecomeData) {
-    Bytes start(10, 0);
-    start.insert(start.end(), 100, 0xCB);
+    Bytes start(110, 0xCB);
+    std::fill(start.begin(), start.begin() + 10, 0);
     make_log(start.size(), start);
     select({0, ITEM_CH1});
     DATALOG_Init();

@@ -89,11 +89,17 @@ void describe_row(int absrow, char *file, size_t filelen, char *text, size_t tex
     int model = -1;
     file[0] = '\0';
     switch (mp->menu_type) {
-    case LOAD_TEMPLATE:
-        if (nth_file("template", ".ini", absrow, name)) tfp_snprintf(file, filelen, "template/%s", name);
-        read_name(file, name);
+    case LOAD_TEMPLATE: {
+        // The template reader adds the folder itself: the row keeps the bare file name.
+        char path[48] = "";
+        if (nth_file("template", ".ini", absrow, name)) {
+            strlcpy(file, name, filelen);
+            tfp_snprintf(path, sizeof path, "template/%s", name);
+        }
+        read_name(path, name);
         tfp_snprintf(text, textlen, "%d: %s", absrow + 1, _tr(name));
         return;
+    }
     case LOAD_ICON:
         if (absrow == 0) {
             strlcpy(text, _tr("Default"), textlen);

@@ -3,6 +3,7 @@
 #include "pages/128x64x1/pages.h"
 
 #include "config/language.h"
+#include "pages/128x64x1/standard/standard.h"
 #include "protocol/protocol.h"
 
 #include <cstring>
@@ -153,6 +154,7 @@ void PAGE_Init() {
     labelDesc.fill_color = 0xFFFF;
     labelDesc.outline_color = 0xFFFF;
     PAGE_RemoveAllObjects();
+    STANDARD_ResetPages();
     BUTTON_RegisterCallback(&button_action, NAV_BUTTONS,
                             BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS | BUTTON_PRIORITY,
                             page_change_cb, nullptr);

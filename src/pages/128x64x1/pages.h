@@ -115,47 +115,11 @@ void PAGE_ModelConfigInit(int page);
 void PAGE_TrainConfigInit(int page);
 void PAGE_LayoutEditInit(int page);
 
-// ---- Main-page layout elements (main_page.cpp) ----
-enum {
-    ELEM_SMALLBOX = 0,
-    ELEM_BIGBOX,
-    ELEM_TOGGLE,
-    ELEM_BAR,
-    ELEM_VTRIM,
-    ELEM_HTRIM,
-    ELEM_MODELICO,
-    ELEM_BATTERY,
-    ELEM_TXPOWER,
-    ELEM_LAST,
-};
-// What a box shows: timers 1-4, telemetry values 1-58 from 5 on, channels from 63 on.
-constexpr int BOX_TELEM_FIRST = 5;
-constexpr int BOX_TELEM_LAST = 62;
-constexpr int BOX_CHAN_FIRST = 63;
+// Stores the edited mixers and template of mp's channel and plays the saving tune; when they do
+// not fit, the model stays as it was and a warning says why.
+void PAGE_SaveMixerSetup(struct mixer_page *mp);
 
-static inline u32 ELEM_WORD(const struct elem *e) {
-    return e->blob[0] | (e->blob[1] << 8) | ((u32)e->blob[2] << 16);
-}
-static inline int ELEM_X(const struct elem *e) {
-    return ELEM_WORD(e) & 0x1FF;
-}
-static inline int ELEM_Y(const struct elem *e) {
-    return (ELEM_WORD(e) >> 9) & 0x1FF;
-}
-static inline int ELEM_TYPE(const struct elem *e) {
-    return (ELEM_WORD(e) >> 18) & 0x0F;
-}
-// The element ends the layout: it has no position, or a type no element has.
-static inline int ELEM_USED(const struct elem *e) {
-    return (ELEM_X(e) || ELEM_Y(e)) && ELEM_TYPE(e) < ELEM_LAST;
-}
-static inline void ELEM_SET_POS(struct elem *e, int x, int y, int type) {
-    u32 w = (x & 0x1FF) | ((y & 0x1FF) << 9) | ((u32)(type & 0x0F) << 18);
-    e->blob[0] = w & 0xFF;
-    e->blob[1] = (w >> 8) & 0xFF;
-    e->blob[2] = (w >> 16) & 0xFF;
-}
-
+// ---- Main-page layout elements (main_page.cpp; their kinds are defined with the record) ----
 void GetElementSize(unsigned int type, u16 *w, u16 *h);
 int GetWidgetLoc(struct elem *elem, u16 *x, u16 *y, u16 *w, u16 *h);
 int MAINPAGE_FindNextElem(unsigned int type, int idx);

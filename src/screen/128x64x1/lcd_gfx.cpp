@@ -89,6 +89,7 @@ void span(int a, int b, int y, u16 color) {
 
 constexpr int BMP_HEADER = 70;
 constexpr int BMP_MAX_WIDTH = BMP_ROW_BUFFER / 2;
+constexpr u32 BMP_MAX_SIDE = 0xFFFF;
 u8 rowbuf[BMP_ROW_BUFFER];
 
 u16 le16(const u8 *p) {
@@ -373,6 +374,14 @@ void LCD_DrawWindowedImageFromFile(u16 x, u16 y, const char *file, s16 w_, s16 h
     BmpFormat format = compression == 3 ? masks_format(hdr) : BmpFormat::Opaque;
     if (format == BmpFormat::Bad) {
         tfp_printf("DEBUG: LCD_DrawWindowedImageFromFile: BMP Format not correct second check\n");
+        fclose(fh);
+        return;
+    }
+    // Sizes are 16-bit everywhere else (LCD_ImageDimensions keeps only the low half); larger
+    // ones would also overflow the offset of the window's first row.
+    if (img_w > BMP_MAX_SIDE || img_h > BMP_MAX_SIDE) {
+        tfp_printf("DEBUG: LCD_DrawWindowedImageFromFile (%s): Picture too large: %u x %u\n", file,
+                   (unsigned)img_w, (unsigned)img_h);
         fclose(fh);
         return;
     }

@@ -96,16 +96,3 @@ void set_stick_positions() {
     else
         gui.elevator = 0;
 }
-
-void CLOCK_ResetWatchdog() {
-    // The first call after the window came up: the stick mode is known by now.
-    if (gui.init) {
-        gui.init = 0;
-        set_stick_positions();
-    }
-}
-
-int PWR_CheckPowerSwitch() {
-    EMU_CheckEvents();
-    return gui.powerdown;
-}

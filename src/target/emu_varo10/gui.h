@@ -1,6 +1,10 @@
 // State of the emulated transmitter: the display image and the positions of its controls.
 #pragma once
 
+#ifdef CORVANE_FIRMWARE
+#error "a host header: firmware code sees the host through target.h only"
+#endif
+
 #include "common.h"
 
 // The window's panel fields; only the window host looks inside them.

@@ -67,6 +67,11 @@ void LCD_ForceUpdate() {
     }
 }
 
+// The display has no contrast to set; it says what it would have done.
+void LCD_Contrast(unsigned contrast) {
+    tfp_printf("Contrast: %d\n", contrast);
+}
+
 void pixel_mult() {
     constexpr int row_bytes = LCD_WIDTH * 3;
     u8 *out = gui.scaled_img;

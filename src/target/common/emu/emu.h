@@ -1,10 +1,37 @@
 // What the emulator's host layer shares between its parts. Not seen by firmware code.
+//
+// One file per service the firmware calls, under the same name in both hosts:
+//
+//   service                        shared (common/emu, emu_varo10)   sim/          fltk/
+//   clock, timers, watchdog, power common/emu/clock.cpp, ticker.cpp  clock.cpp     clock.cpp
+//   window and its events          emu_varo10/keys.cpp (key map)     window.cpp    window.cpp
+//                                                                    script.cpp (scripted keys)
+//   display: pixel store, contrast emu_varo10/lcd.cpp                window.cpp    window.cpp
+//   inputs and buttons             emu_varo10/channels.cpp           -             -
+//   sound                          common/emu/sine.cpp               sound.cpp     sound.cpp
+//   file system                    common/emu/fs.cpp                 -             -
+//   transceiver bus                common/emu/radio.cpp              radio.cpp     -
+//   identity, module pins          common/emu/identity.cpp, pins.cpp -             -
+//   console printer                common/filesystems/printf.cpp     -             -
+//   other device stubs             common/emu/stubs.cpp              -             -
 #pragma once
+
+#ifdef CORVANE_FIRMWARE
+#error "a host header: firmware code sees the host through target.h only"
+#endif
 
 #include "common.h"
 
-// The three software timers checked on every tick (alarms.cpp): protocol, 5 ms, 100 ms.
+// The three software timers checked on every tick (clock.cpp): protocol, 5 ms, 100 ms.
 void ALARMhandler();
+// The earliest deadline of an enabled timer, in CLOCK_getms milliseconds (now or earlier when
+// one is due); false when none is enabled.
+bool EMU_NextDeadline(u32 *ms);
+// Called whenever a timer is started, stopped or moved (the window host's sleeping tick
+// thread looks again).
+extern void (*emu_timers_changed_hook)();
+// Every timer off and forgotten, as before the first start (tests).
+void EMU_ResetTimers();
 // Milliseconds after CLOCK_Init at which the first tick comes.
 constexpr u32 EMU_FIRST_TICK_MS = 100;
 
@@ -32,6 +59,20 @@ void EMU_ReleaseInputs();
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
 
+// Every call into the operating system that saving a file makes (fs.cpp), in one table that a
+// test may point elsewhere to make a save fail (a full disk, a read-only folder); it must put
+// back EMU_FS_SYSTEM_CALLS afterwards.
+struct EmuFsCalls {
+    int (*open)(const char *path, int flags, int mode);
+    long (*write)(int fd, const void *buf, unsigned long n);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char *from, const char *to);
+    int (*unlink)(const char *path);
+};
+extern EmuFsCalls emu_fs_calls;
+extern const EmuFsCalls EMU_FS_SYSTEM_CALLS;
+
 // The transceiver bus (radio.cpp). The stub echoes every byte and its chips always answer
 // their reset; a host may install hooks that see every chip select and byte, answer in place
 // of the echo and decide the reset answers (the sim host records and models chips with them).
@@ -47,7 +88,13 @@ void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
 extern void (*emu_uart_rate_hook)(unsigned bps);
 extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
 
-// Called after every run of the protocol callback with the delay it returned (alarms.cpp).
+// The trainer port and the USB joystick send nothing; these see the pulse train given to
+// PPM_Enable (zero-terminated, microseconds) and every report given to HID_Write (pins.cpp,
+// stubs.cpp).
+extern void (*emu_ppm_hook)(unsigned low_time, const volatile u16 *pulses);
+extern void (*emu_hid_hook)(const s8 *pkt, u8 size);
+
+// Called after every run of the protocol callback with the delay it returned (clock.cpp).
 extern void (*emu_proto_timer_hook)(u16 delay);
 
 // How often each of the tick's timers has run (index: MEDIUM_PRIORITY, LOW_PRIORITY, then the
@@ -58,9 +105,15 @@ u32 EMU_AlarmRuns(int timer);
 // runs firmware code; the tick thread takes it for each whole tick, so a tick never overlaps
 // main-thread code. Only the main thread calls these, except the statistics.
 //
-// Start calling `tick` every millisecond, the first time `first_ms` from now; the calling thread
-// holds the lock from here on. False if the thread could not be started.
-bool EMU_StartTicker(u32 first_ms, void (*tick)());
+// Start calling `tick` on a 1 ms grid, the first time `first_ms` from now; the calling thread
+// holds the lock from here on. With `next_deadline` (in EMU_MonotonicMs milliseconds, false
+// for none) only the grid ticks at or after a deadline run; without it, every one. False if
+// the thread could not be started (or runs already).
+bool EMU_StartTicker(u32 first_ms, void (*tick)(), bool (*next_deadline)(u32 *ms) = nullptr);
+// End the thread and let go of the lock (tests).
+void EMU_StopTicker();
+// Milliseconds since the process started, on the clock the tick thread sleeps by.
+u32 EMU_MonotonicMs();
 // Take the lock back before running firmware code (nothing if held already).
 void EMU_HoldTicks();
 // Let ticks run while the main thread waits; returns whether it held the lock.

@@ -2,6 +2,7 @@
 #include "common.h"
 
 #include "config/tx.h"
+#include "target/common/emu/emu.h"
 
 #include <strings.h>
 
@@ -131,7 +132,9 @@ void SPI_AVRProgramInit() {}
 void PWM_Initialize() {}
 void PWM_Stop() {}
 
+void (*emu_ppm_hook)(unsigned low_time, const volatile u16 *pulses);
 void PPM_Enable(unsigned low_time, volatile u16 *pulses) {
+    if (emu_ppm_hook) emu_ppm_hook(low_time, pulses);
     tfp_printf("PPM: low=%d ", low_time);
     for (int i = 0; i < PPM_MAX_PULSES && pulses[i]; i++)
         tfp_printf("%04d ", pulses[i]);

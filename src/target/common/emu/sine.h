@@ -4,6 +4,10 @@
 // the audio library so that tests can play them too.
 #pragma once
 
+#ifdef CORVANE_FIRMWARE
+#error "a host header: firmware code sees the host through target.h only"
+#endif
+
 #include "common.h"
 
 constexpr unsigned SOUND_RATE = 44100;

@@ -7,20 +7,9 @@ volatile s32 ppmChannels[8];
 volatile u8 ppmin_num_channels;
 volatile s32 ppmSync;
 
-void PWR_Init() {}
-void PWR_JumpToProgrammer() {}
-void Delay(u32 count) {
-    volatile u32 c = count;
-    while (c)
-        c = c - 1;
-}
-
 void BACKLIGHT_Init() {}
 void BACKLIGHT_Brightness(unsigned brightness) {
     tfp_printf("Backlight: %d\n", brightness);
-}
-void LCD_Contrast(unsigned contrast) {
-    tfp_printf("Contrast: %d\n", contrast);
 }
 void VIBRATINGMOTOR_Init() {}
 void VIBRATINGMOTOR_Start() {}
@@ -54,9 +43,9 @@ void USB_Enable(unsigned type, unsigned use_interrupt) {
 void USB_Disable() {}
 void HID_Enable() {}
 void HID_Disable() {}
+void (*emu_hid_hook)(const s8 *pkt, u8 size);
 void HID_Write(s8 *pkt, u8 size) {
-    (void)pkt;
-    (void)size;
+    if (emu_hid_hook) emu_hid_hook(pkt, size);
 }
 void PPMin_Start() {}
 void PPMin_Stop() {}

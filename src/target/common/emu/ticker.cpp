@@ -1,4 +1,4 @@
-// The window host's 1 ms tick thread, and the lock that keeps ticks and firmware code apart.
+// The window host's tick thread, and the lock that keeps ticks and firmware code apart.
 //
 // On the transmitter the tick is an interrupt: it never runs at the same time as the main loop.
 // Here the main thread holds `firmware` whenever it runs firmware code and lets go only where
@@ -7,79 +7,103 @@
 // or a file read, so tick code may print and read files without meeting a C library stream
 // lock that the main thread holds, and cannot deadlock on one.
 //
+// Ticks sit on a 1 ms grid, but an idle emulator should not wake a thousand times a second to
+// find nothing due. Given the timers' next deadline, the thread sleeps to the first grid tick
+// at or after it, which is the tick that would have run the timer anyway; a change of the
+// timers wakes it to look again. A tick that still leaves a timer due (a class catching up, a
+// protocol asking to be called again at once) is followed by the very next grid tick.
+//
 // Lives beside the shared host code (not in fltk/) so that the test program, which links the
 // sim host, can run the real thread.
 #include "target/common/emu/emu.h"
 
-#include <pthread.h>
-#include <time.h>
-
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
-constexpr long NS_PER_MS = 1000000;
-constexpr long NS_PER_S = 1000000000;
+using Clock = std::chrono::steady_clock;
+constexpr auto TICK = std::chrono::milliseconds(1);
+// With no timer enabled the thread still looks now and then; a change of the timers wakes it
+// at once anyway.
+constexpr auto IDLE_LOOK = std::chrono::seconds(1);
+
+const Clock::time_point epoch = Clock::now();
 
 // Never destroyed: the tick thread goes on until the process is gone, past the destructors
 // that exit() runs.
 std::mutex &firmware = *new std::mutex;
 // Signalled after every tick, so that a spin turn can wait for exactly one.
 std::condition_variable &ticked = *new std::condition_variable;
+// Signalled when the main thread changes a timer: the sleeping tick thread looks again.
+std::condition_variable &timers_changed = *new std::condition_variable;
 // Touched by the main thread only.
 bool main_holds;
 
 void (*tick_fn)();
-timespec first_tick;
+bool (*deadline_fn)(u32 *ms);
+Clock::time_point first_tick;
+std::thread *thread;
+bool stopping; // under `firmware`
 std::atomic<u32> tick_count;
 std::atomic<u32> max_late_us;
 std::atomic<u32> regrids;
 
-void add_ns(timespec &t, long ns) {
-    t.tv_nsec += ns;
-    while (t.tv_nsec >= NS_PER_S) {
-        t.tv_nsec -= NS_PER_S;
-        t.tv_sec++;
-    }
+// The grid tick, from `next` on, that the timers want next.
+Clock::time_point wanted_tick(Clock::time_point next) {
+    if (!deadline_fn) return next;
+    u32 due;
+    if (!deadline_fn(&due)) return next + IDLE_LOOK;
+    u32 now_ms = EMU_MonotonicMs();
+    auto at = epoch + std::chrono::milliseconds((long long)now_ms + (s32)(due - now_ms));
+    if (at <= next) return next;
+    // Round up to the grid: the first tick at or after the deadline.
+    auto ticks = (at - next + TICK - Clock::duration(1)) / TICK;
+    return next + ticks * TICK;
 }
 
-long long diff_ns(const timespec &a, const timespec &b) {
-    return (long long)(a.tv_sec - b.tv_sec) * NS_PER_S + (a.tv_nsec - b.tv_nsec);
-}
-
-void *tick_thread(void *) {
-    timespec next = first_tick;
+void tick_thread() {
+    Clock::time_point next = first_tick;
+    std::unique_lock<std::mutex> lock(firmware);
     for (;;) {
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+        Clock::time_point wake;
+        for (;;) {
+            if (stopping) return;
+            wake = wanted_tick(next);
+            if (Clock::now() >= wake) break;
+            timers_changed.wait_until(lock, wake);
         }
-        timespec start;
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        {
-            std::lock_guard<std::mutex> lock(firmware);
-            tick_fn();
-            tick_count.fetch_add(1, std::memory_order_relaxed);
-        }
+        Clock::time_point start = Clock::now();
+        tick_fn();
+        tick_count.fetch_add(1, std::memory_order_relaxed);
+        lock.unlock();
         ticked.notify_all();
 
-        long long late = diff_ns(start, next) / 1000;
+        long long late = std::chrono::duration_cast<std::chrono::microseconds>(start - wake).count();
         if (late > (long long)max_late_us.load(std::memory_order_relaxed))
             max_late_us.store(late > 0xFFFFFFFFll ? 0xFFFFFFFFu : (u32)late, std::memory_order_relaxed);
-        add_ns(next, NS_PER_MS);
+        next = wake + TICK;
         // Held off for longer than a tick (the main thread was busy): start a fresh grid instead
         // of a burst of back-to-back ticks. The timers need no burst, they catch up by themselves.
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (diff_ns(next, now) < 0) {
-            next = now;
-            add_ns(next, NS_PER_MS);
+        Clock::time_point now = Clock::now();
+        if (next < now) {
+            next = now + TICK;
             regrids.fetch_add(1, std::memory_order_relaxed);
         }
+        lock.lock();
     }
-    return nullptr;
+}
+
+void wake_ticker() {
+    timers_changed.notify_all();
 }
 } // namespace
+
+u32 EMU_MonotonicMs() {
+    return (u32)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch).count();
+}
 
 void EMU_HoldTicks() {
     if (!main_holds) {
@@ -99,20 +123,36 @@ bool EMU_HoldingTicks() {
     return main_holds;
 }
 
-bool EMU_StartTicker(u32 first_ms, void (*tick)()) {
+bool EMU_StartTicker(u32 first_ms, void (*tick)(), bool (*next_deadline)(u32 *ms)) {
+    if (thread) return false;
     tick_fn = tick;
+    deadline_fn = next_deadline;
     EMU_HoldTicks();
-    clock_gettime(CLOCK_MONOTONIC, &first_tick);
-    add_ns(first_tick, (long)first_ms * NS_PER_MS);
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, tick_thread, nullptr) != 0) return false;
-    // Runs for the life of the process; nothing joins it.
-    pthread_detach(thread);
+    first_tick = Clock::now() + std::chrono::milliseconds(first_ms);
+    stopping = false;
+    try {
+        thread = new std::thread(tick_thread);
+    } catch (const std::system_error &) {
+        return false;
+    }
+    emu_timers_changed_hook = wake_ticker;
     return true;
 }
 
+void EMU_StopTicker() {
+    if (!thread) return;
+    EMU_HoldTicks();
+    stopping = true;
+    emu_timers_changed_hook = nullptr;
+    timers_changed.notify_all();
+    EMU_ReleaseTicks();
+    thread->join();
+    delete thread;
+    thread = nullptr;
+}
+
 void EMU_TickerSpin() {
-    // Wait for one tick (or 2 ms, before the first tick comes) with the firmware lock let go.
+    // Wait for one tick (or 2 ms, when none is due that soon) with the firmware lock let go.
     constexpr auto LIMIT = std::chrono::milliseconds(2);
     bool held = main_holds;
     std::unique_lock<std::mutex> lock(firmware, std::defer_lock);

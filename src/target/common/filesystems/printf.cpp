@@ -159,3 +159,9 @@ void tfp_fprintf(FILE *fh, const char *fmt, ...) {
     tfp_format(fh, putc_file, 0, fmt, va);
     va_end(va);
 }
+
+// The console's raw writer, for text that needs no formatting.
+void printstr(char *ptr, int len) {
+    for (int i = 0; i < len; i++)
+        fputc(ptr[i], stdout);
+}

@@ -1,6 +1,7 @@
 // Clock, scheduling and power of the window host.
 //
-// The tick thread (ticker.cpp) runs the tick every millisecond under the firmware lock; the
+// The tick thread (ticker.cpp) runs the tick on a 1 ms grid under the firmware lock, waking
+// only for the grid ticks where a timer is due; the
 // main thread holds that lock while it runs firmware code and lets it go only in the main
 // loop's sleep and in spin turns, so tick code behaves like an interrupt handler that can only
 // strike while the main loop waits.
@@ -8,21 +9,11 @@
 
 #include <FL/Fl.H>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 namespace {
-// Milliseconds since the process started, on the monotonic clock: a step of the wall clock
-// must neither freeze the timers nor make them run a burst.
-long long monotonic_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
-}
-const long long process_start_ns = monotonic_ns();
-
 // Tick statistics, printed at exit when CORVANE_TICK_STATS asks for them (benchmarks). The
 // 5 ms class is counted over one minute that starts once it has run steadily for a second,
 // so that the catch-up after start-up is not counted.
@@ -73,8 +64,11 @@ void print_stats() {
 }
 } // namespace
 
+// Milliseconds since the process started, on the monotonic clock: a step of the wall clock
+// must neither freeze the timers nor make them run a burst. The tick thread sleeps by the same
+// clock.
 u32 CLOCK_getms() {
-    return (u32)((monotonic_ns() - process_start_ns) / 1000000);
+    return EMU_MonotonicMs();
 }
 
 void CLOCK_Init() {
@@ -83,7 +77,7 @@ void CLOCK_Init() {
         stats_wanted = true;
         atexit(print_stats);
     }
-    if (!EMU_StartTicker(EMU_FIRST_TICK_MS, timer_proc)) {
+    if (!EMU_StartTicker(EMU_FIRST_TICK_MS, timer_proc, EMU_NextDeadline)) {
         tfp_printf("Couldn't start timer\n");
         fflush(stdout);
         exit(1);
@@ -111,9 +105,4 @@ void PWR_Shutdown() {
 
 void _usleep(u32 usec) {
     usleep(usec);
-}
-
-void EMU_CheckEvents() {
-    Fl::check();
-    Fl::flush();
 }

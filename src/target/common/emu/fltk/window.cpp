@@ -185,6 +185,11 @@ void LCD_Init() {
     gui.init = 1;
 }
 
+void EMU_CheckEvents() {
+    Fl::check();
+    Fl::flush();
+}
+
 void EMU_ShowDisplay() {
     if (!display_box) return;
     display_box->redraw();

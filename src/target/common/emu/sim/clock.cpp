@@ -56,10 +56,6 @@ void PWR_Sleep() {
     SIM_RunDueEvents();
 }
 
-void EMU_CheckEvents() {
-    SIM_RunDueEvents();
-}
-
 // Transceiver drivers wait between register writes; no virtual time passes in code.
 void _usleep(u32 usec) {
     (void)usec;

@@ -30,12 +30,22 @@ struct Event {
 
 std::vector<Event> events;
 size_t next_event;
+// The folder the runner was started in. The firmware changes directory when it mounts the file
+// system, so every file the runner itself writes is named from here, never inside the flash.
+std::string start_dir;
+
+std::string runner_path(const std::string &path) {
+    if (path.empty() || path[0] == '/' || start_dir.empty()) return path;
+    return start_dir + "/" + path;
+}
 
 const char usage[] =
     "usage: varo10-sim [--script FILE] [--spi-log FILE] [DIR]\n"
     "\n"
     "Runs the transmitter firmware without a window, on virtual time, in DIR (default: the\n"
     "current folder, which holds filesystem/varo10). Console output goes to standard output.\n"
+    "Files the runner writes (screens, the bus log) are named from the folder it was started\n"
+    "in, never from inside the emulated file system.\n"
     "\n"
     "  --script FILE   commands to run, one a line; '#' starts a comment\n"
     "  --spi-log FILE  write every transceiver transfer to FILE, one a line, naming the chip\n"
@@ -143,7 +153,7 @@ void load_script(const char *path) {
         } else if (c == "lcd") {
             if (w.size() != 2) bad("lcd takes a file name");
             ev.cmd = Cmd::Lcd;
-            ev.arg = w[1];
+            ev.arg = runner_path(w[1]);
             events.push_back(ev);
         } else if (c == "print") {
             if (w.size() != 2 || (w[1] != "inputs" && w[1] != "channels"))
@@ -213,6 +223,10 @@ void EMU_Args(int argc, char **argv) {
     const char *script = nullptr;
     const char *spi_log = nullptr;
     const char *dir = nullptr;
+    if (char *cwd = getcwd(nullptr, 0)) {
+        start_dir = cwd;
+        free(cwd);
+    }
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
             fputs(usage, stdout);
@@ -233,5 +247,5 @@ void EMU_Args(int argc, char **argv) {
     else
         events.push_back(Event{0, Cmd::Power});
     if (dir && chdir(dir) != 0) fail("cannot enter ", dir);
-    if (spi_log && !SIM_SpiLogOpen(spi_log)) fail("cannot write ", spi_log);
+    if (spi_log && !SIM_SpiLogOpen(runner_path(spi_log).c_str())) fail("cannot write ", spi_log);
 }

@@ -1,6 +1,10 @@
 // The headless host: virtual time, scripted keys, recorded outputs.
 #pragma once
 
+#ifdef CORVANE_FIRMWARE
+#error "a host header: firmware code sees the host through target.h only"
+#endif
+
 #include "common.h"
 
 #include <string>

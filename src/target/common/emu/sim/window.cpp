@@ -13,6 +13,11 @@ void LCD_Init() {
     gui.init = 1;
 }
 
+// Scripted key presses are this host's window events.
+void EMU_CheckEvents() {
+    SIM_RunDueEvents();
+}
+
 void EMU_ShowDisplay() {}
 
 std::string SIM_LcdText() {

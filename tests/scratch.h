@@ -1,0 +1,54 @@
+// What every test shares: a scratch folder that is the current directory for one test, and the
+// console output of a piece of code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// Everything `fn` prints on the console (the firmware's printer writes to standard output).
+template <typename F> std::string console_of(F fn) {
+    fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    fn();
+    fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// A fresh folder, the current directory from SetUp to TearDown, removed afterwards.
+class ScratchDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        char tmpl[] = "/tmp/corvane-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // Writes `content` to `path` (relative to the folder or absolute), creating its folders.
+    static void write(const std::string &path, const std::string &content) {
+        std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string read(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+    template <typename F> static std::string console(F fn) { return console_of(fn); }
+    std::filesystem::path dir_, old_;
+};
