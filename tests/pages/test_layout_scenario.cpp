@@ -1,0 +1,72 @@
+// The main-page layout edited in the headless emulator on the shipped file system, as a user
+// would: delete, move and load, then the main page and the model file written at power-off.
+#include "golden.h"
+#include "sim_runner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class LayoutScenario : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = make_sim_dir("filesystem/varo10");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override { (void)!system(("rm -rf '" + dir + "'").c_str()); }
+    void run(const std::string &script) {
+        SimRun r = run_sim(dir, script);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    std::string screen(const std::string &name) { return read_file(dir + "/" + name + ".txt"); }
+    std::string model() { return read_file(fs() + "models/model1.ini"); }
+    std::string fs() const { return dir + "/filesystem/varo10/"; }
+    static std::string keys(const char *key, int times) {
+        std::string s;
+        for (int i = 0; i < times; i++)
+            s += std::string("tap ") + key + "\nwait 100\n";
+        return s;
+    }
+    std::string dir;
+};
+
+// After the splash; then the main menu, the model menu and its seventh entry.
+const std::string TO_MAIN_CONFIG = "wait 4500\n" + std::string("tap Return\nwait 100\ntap Return\nwait 100\n") +
+                                   "tap Down\nwait 100\ntap Down\nwait 100\ntap Down\nwait 100\n" +
+                                   "tap Down\nwait 100\ntap Down\nwait 100\ntap Down\nwait 100\n" +
+                                   "tap Return\nwait 200\n";
+} // namespace
+
+TEST_F(LayoutScenario, DeleteAndMoveChangeTheMainPageAndTheModelFile) {
+    ASSERT_NE(model().find("Big-box=64,10,Timer1\n"), std::string::npos);
+    ASSERT_NE(model().find("Model=6,10\n"), std::string::npos);
+    // Box1 (the big timer box): Timer1 -> None -> Delete, pressed.
+    std::string s = TO_MAIN_CONFIG + "lcd config.txt\n" + keys("Left", 2) + "tap Return\nwait 200\n" +
+                    "lcd deleted.txt\n" +
+                    // The editor: the model picture (the first element) 3 pixels right.
+                    "tap Return 800\nwait 200\ntap Return\nwait 100\n" + keys("Right", 3) + "lcd moved.txt\n" +
+                    keys("Escape", 5) + "wait 200\nlcd main.txt\npower\n";
+    run(s);
+    EXPECT_TRUE(MatchesGolden("scenario_maincfg", screen("config")));
+    EXPECT_TRUE(MatchesGolden("scenario_maincfg_deleted", screen("deleted")));
+    EXPECT_TRUE(MatchesGolden("scenario_layout_moved", screen("moved")));
+    EXPECT_TRUE(MatchesGolden("scenario_main_edited", screen("main")));
+    std::string file = model();
+    EXPECT_EQ(file.find("Big-box="), std::string::npos) << file;
+    EXPECT_NE(file.find("Model=9,10\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("Small-box=64,26,Timer2\n"), std::string::npos) << file;
+
+    // The file read back at the next start gives the same main page.
+    run("wait 4500\nlcd again.txt\n");
+    EXPECT_EQ(screen("again"), screen("main"));
+}
+
+TEST_F(LayoutScenario, LoadingALayoutReplacesTheElements) {
+    // Up from the first row wraps to "Load"; the chooser opens on default.ini.
+    run(TO_MAIN_CONFIG + "tap Up\nwait 100\ntap Return\nwait 200\nlcd chooser.txt\ntap Return\nwait 200\n" +
+        keys("Escape", 3) + "wait 200\nlcd main.txt\npower\n");
+    EXPECT_TRUE(MatchesGolden("scenario_main_default_layout", screen("main")));
+    std::string file = model();
+    EXPECT_EQ(file.find("Toggle="), std::string::npos) << file;
+    EXPECT_EQ(file.find("Bargraph="), std::string::npos) << file;
+    EXPECT_NE(file.find("Big-box=64,10,Timer1\n"), std::string::npos) << file;
+}
