@@ -70,3 +70,22 @@ TEST_F(LayoutScenario, LoadingALayoutReplacesTheElements) {
     EXPECT_EQ(file.find("Bargraph="), std::string::npos) << file;
     EXPECT_NE(file.find("Big-box=64,10,Timer1\n"), std::string::npos) << file;
 }
+
+TEST_F(LayoutScenario, TrimStepAndSwitchAreSavedAndReadBack) {
+    // The model menu's fifth entry is "Trims"; the first trim's step 0.1 -> 0.3; its editor
+    // takes the GEAR switch as it is flipped; Save; two presses of the trim on the main page.
+    const std::string to_trims = "wait 4500\ntap Return\nwait 100\ntap Return\nwait 100\n" + keys("Down", 4) +
+                                 "tap Return\nwait 200\n";
+    run(to_trims + "tap Down\nwait 100\n" + keys("Right", 2) + "tap Up\nwait 100\ntap Return\nwait 200\n" +
+        keys("Down", 4) + "tap z\nwait 300\nlcd edit.txt\n" + keys("Up", 5) + "tap Return\nwait 200\n" +
+        "lcd list.txt\n" + keys("Escape", 3) + "tap shift+Q\nwait 200\ntap shift+Q\nwait 200\npower\n");
+    EXPECT_TRUE(MatchesGolden("scenario_trim_edit", screen("edit")));
+    std::string file = model();
+    size_t at = file.find("[trim1]\n");
+    ASSERT_NE(at, std::string::npos) << file;
+    EXPECT_EQ(file.substr(at, file.find("[trim2]") - at),
+              "[trim1]\nsrc=LEFT_V\npos=TRIMLV+\nneg=TRIMLV-\nstep=3\nswitch=GEAR\nvalue=2,0,0\n");
+
+    run(to_trims + "lcd again.txt\n");
+    EXPECT_EQ(screen("again"), screen("list")) << "the file read back shows the same trims";
+}
