@@ -302,9 +302,8 @@ const char *GetBoxSourceReal(char *str, int src) {
 }
 
 const char *GetElemName(int type) {
-    static const char *const names[ELEM_LAST] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
-                                                 "H-trim",    "Model",   "Battery", "TxPower"};
-    return type >= 0 && type < ELEM_LAST ? _tr(names[type]) : "";
+    // The file words are also the names shown, translated.
+    return type >= 0 && type < ELEM_LAST ? _tr(ELEM_NAMES[type]) : "";
 }
 
 int elem_abs_to_rel(int idx) {
