@@ -89,3 +89,15 @@ TEST_F(LayoutScenario, TrimStepAndSwitchAreSavedAndReadBack) {
     run(to_trims + "lcd again.txt\n");
     EXPECT_EQ(screen("again"), screen("list")) << "the file read back shows the same trims";
 }
+
+TEST_F(LayoutScenario, AToggleIconChosenInItsEditorShowsOnTheMainPage) {
+    // Toggle1 (AIL DR, icons 1 and 2) is the third row; its editor opens on position 0. RIGHT
+    // passes Revert and the first icons to icon 5.
+    run(TO_MAIN_CONFIG + keys("Down", 2) + "tap Return\nwait 200\n" + keys("Right", 7) + "lcd editor.txt\n" +
+        "tap Return\nwait 200\n" + keys("Escape", 4) + "wait 200\nlcd main.txt\npower\n");
+    EXPECT_TRUE(MatchesGolden("scenario_toggle_edit", screen("editor")));
+    EXPECT_TRUE(MatchesGolden("scenario_main_toggle_icon", screen("main")));
+    EXPECT_NE(model().find("Toggle=64,40,5,2,0,AIL DR\n"), std::string::npos) << model();
+    run("wait 4500\nlcd again.txt\n");
+    EXPECT_EQ(screen("again"), screen("main"));
+}
