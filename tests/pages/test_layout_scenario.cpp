@@ -30,10 +30,10 @@ class LayoutScenario : public ::testing::Test {
 };
 
 // After the splash; then the main menu, the model menu and its seventh entry.
-const std::string TO_MAIN_CONFIG = "wait 4500\n" + std::string("tap Return\nwait 100\ntap Return\nwait 100\n") +
-                                   "tap Down\nwait 100\ntap Down\nwait 100\ntap Down\nwait 100\n" +
-                                   "tap Down\nwait 100\ntap Down\nwait 100\ntap Down\nwait 100\n" +
-                                   "tap Return\nwait 200\n";
+const std::string TO_MAIN_CONFIG =
+    "wait 4500\n" + std::string("tap Return\nwait 100\ntap Return\nwait 100\n") +
+    "tap Down\nwait 100\ntap Down\nwait 100\ntap Down\nwait 100\n" +
+    "tap Down\nwait 100\ntap Down\nwait 100\ntap Down\nwait 100\n" + "tap Return\nwait 200\n";
 } // namespace
 
 TEST_F(LayoutScenario, DeleteAndMoveChangeTheMainPageAndTheModelFile) {
@@ -43,8 +43,8 @@ TEST_F(LayoutScenario, DeleteAndMoveChangeTheMainPageAndTheModelFile) {
     std::string s = TO_MAIN_CONFIG + "lcd config.txt\n" + keys("Left", 2) + "tap Return\nwait 200\n" +
                     "lcd deleted.txt\n" +
                     // The editor: the model picture (the first element) 3 pixels right.
-                    "tap Return 800\nwait 200\ntap Return\nwait 100\n" + keys("Right", 3) + "lcd moved.txt\n" +
-                    keys("Escape", 5) + "wait 200\nlcd main.txt\npower\n";
+                    "tap Return 800\nwait 200\ntap Return\nwait 100\n" + keys("Right", 3) +
+                    "lcd moved.txt\n" + keys("Escape", 5) + "wait 200\nlcd main.txt\npower\n";
     run(s);
     EXPECT_TRUE(MatchesGolden("scenario_maincfg", screen("config")));
     EXPECT_TRUE(MatchesGolden("scenario_maincfg_deleted", screen("deleted")));
