@@ -1,6 +1,7 @@
 // The main-page layout edited in the headless emulator on the shipped file system, as a user
 // would: delete, move and load, then the main page and the model file written at power-off.
 #include "golden.h"
+#include "screen/screen_test.h"
 #include "sim_runner.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +101,24 @@ TEST_F(LayoutScenario, AToggleIconChosenInItsEditorShowsOnTheMainPage) {
     EXPECT_NE(model().find("Toggle=64,40,5,2,0,AIL DR\n"), std::string::npos) << model();
     run("wait 4500\nlcd again.txt\n");
     EXPECT_EQ(screen("again"), screen("main"));
+}
+
+TEST_F(LayoutScenario, ASheetOffersNoMoreIconsThanAnIconNumberAddresses) {
+    // A second sheet 75 icons wide: an icon number holds 64 positions, so the editor lists 64 of
+    // them and then the third sheet. LEFT with nothing focused goes to the last icon, whose row is
+    // then the list's last; past Revert and 16 + 64 + 11 icons lies the third sheet's twelfth.
+    std::vector<std::string> rows(11, std::string(75 * 8, '#'));
+    WriteFile(fs() + "media/toggle1.bmp", MakeBmp(rows, BmpKind::Opaque565));
+    run(TO_MAIN_CONFIG + keys("Down", 2) + "tap Return\nwait 200\ntap Left\nwait 100\nlcd end.txt\n" +
+        "tap Escape\nwait 100\ntap Return\nwait 200\n" + keys("Right", 1 + 16 + 64 + 12) +
+        "tap Return\nwait 200\n" + keys("Escape", 4) + "power\n");
+    std::string end = screen("end");
+    ASSERT_EQ(end.size(), 64u * 129u);
+    // The symbol list's bottom row (y 48-58) holds icons: no empty rows follow the last icon.
+    int ink = 0;
+    for (int y = 48; y < 59; y++)
+        for (int x = 22; x < 118; x++)
+            ink += end[(size_t)y * 129 + (size_t)x] == '#';
+    EXPECT_GT(ink, 0) << end;
+    EXPECT_NE(model().find("Toggle=64,40,139,2,0,AIL DR\n"), std::string::npos) << model();
 }
