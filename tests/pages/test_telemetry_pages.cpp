@@ -177,7 +177,9 @@ class TelemMonitor : public TelemetryPages {
         return nullptr;
     }
     bool inverted(guiLabel_t *l) {
-        return memcmp(&l->desc, &Display.font[STYLE_NORMALBOXNEG], sizeof l->desc) == 0;
+        const struct LabelDesc &neg = Display.font[STYLE_NORMALBOXNEG];
+        return l->desc.style == neg.style && l->desc.font_color == neg.font_color &&
+               l->desc.fill_color == neg.fill_color;
     }
     char buf[TELEM_STR_LEN];
 };

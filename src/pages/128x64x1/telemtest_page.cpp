@@ -144,6 +144,11 @@ const char *cell_cb(guiObject_t *obj, const void *data) {
     }
 }
 
+bool same_look(const struct LabelDesc &a, const struct LabelDesc &b) {
+    return a.font == b.font && a.style == b.style && a.font_color == b.font_color &&
+           a.fill_color == b.fill_color && a.outline_color == b.outline_color;
+}
+
 int line_offset(const struct telem_layout *c) {
     u8 L = Display.metrics.line_space;
     switch (cell_type(c)) {
@@ -257,7 +262,7 @@ void PAGE_TelemtestEvent() {
         guiLabel_t *label = &gui->box[i];
         bool neg = (TELEMETRY_HasAlarm(c->source) && flash) || !TELEMETRY_IsUpdated(c->source);
         const struct LabelDesc *look = &Display.font[neg ? STYLE_NORMALBOXNEG : STYLE_NORMALBOX];
-        if (memcmp(&label->desc, look, sizeof *look) != 0) GUI_SetLabelDesc(label, look);
+        if (!same_look(label->desc, *look)) GUI_SetLabelDesc(label, look);
         if (!neg && _TELEMETRY_GetValue(&Telemetry, c->source) != _TELEMETRY_GetValue(&tp->telem, c->source))
             GUI_Redraw(label);
     }
