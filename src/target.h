@@ -58,6 +58,9 @@ void LCD_Init();
 void LCD_Clear(unsigned color);
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir);
 void LCD_DrawPixel(unsigned color);
+// `count` pixels of one colour, exactly as `count` calls of LCD_DrawPixel would write them, but
+// a row of the window at a time (filled rectangles and straight lines).
+void LCD_DrawPixels(unsigned color, u32 count);
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
 void LCD_DrawStop();
 void LCD_ForceUpdate();

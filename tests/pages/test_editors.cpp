@@ -73,6 +73,8 @@ class TrimPage : public PagesTest {
     void open() {
         start();
         PAGE_PushByID(PAGEID_TRIM, 0);
+        // The page keeps its list position from an earlier visit: start from the top.
+        GUI_SetSelected(GUI_ShowScrollableRowCol(&list.scrollable, 0, 0));
         GUI_RefreshScreen();
     }
     // From the list, the editor of the first trim.

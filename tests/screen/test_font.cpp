@@ -74,6 +74,8 @@ class Font : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
+        // No font left open by an earlier test under a number that this one names anew.
+        LCD_SetFont(0);
         memset(FontNames, 0, sizeof FontNames);
         LCD_SetFontColor(0xFFFF);
     }
@@ -326,5 +328,28 @@ TEST_F(Font, BrokenFontFiles) {
         LCD_PrintStringXY(0, 10, "A");
         std::string out = GetCapturedStdout();
         EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
+    }
+}
+
+// An opened font is read into memory whole, so its file is not needed to draw; a file too big
+// for that is read glyph by glyph and draws the same.
+TEST_F(Font, FontsInMemoryAndFromTheFileDrawTheSame) {
+    // Thousands of empty code points make the offset table alone larger than the buffer.
+    const std::string big = MakeFont(7, {{'A', 'A'}, {0x100, 0x100 + 8000}}, {{'A', A7}});
+    ASSERT_GT(big.size(), 16384u);
+    WriteFile("media/big7.fon", big);
+    write_t7();
+    for (const char *name : {"t7", "big7"}) {
+        u8 n = use(name);
+        ASSERT_NE(n, 0) << name;
+        // Rewritten in place: what was read at opening is what is drawn.
+        if (std::string(name) == "t7") WriteFile("media/t7.fon", std::string(big.size(), '\x01'));
+        LCD_Clear(0);
+        LCD_PrintStringXY(1, 1, "A");
+        EXPECT_EQ(ScreenRect(1, 1, 5, 7), A7) << name;
+        u16 w = 0, h = 0;
+        LCD_GetStringDimensions((const u8 *)"AA", &w, &h);
+        EXPECT_EQ(w, 12) << name;
+        EXPECT_EQ(h, 7) << name;
     }
 }

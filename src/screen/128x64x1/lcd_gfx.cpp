@@ -124,16 +124,14 @@ u8 read_header(const char *file, u8 *hdr, int len, bool *opened) {
 void LCD_DrawFastVLine(int16_t x, int16_t y, int16_t h, uint16_t color) {
     if (h <= 0) return;
     LCD_DrawStart(coord(x), coord(y), coord(x), coord(y + h - 1), DRAW_NWSE);
-    for (int i = 0; i < h; i++)
-        LCD_DrawPixel(color);
+    LCD_DrawPixels(color, (u32)h);
     LCD_DrawStop();
 }
 
 void LCD_DrawFastHLine(u16 x, u16 y, u16 w, u16 color) {
     if (w == 0) return;
     LCD_DrawStart(x, y, coord(x + w - 1), y, DRAW_NWSE);
-    for (int i = 0; i < w; i++)
-        LCD_DrawPixel(color);
+    LCD_DrawPixels(color, w);
     LCD_DrawStop();
 }
 
@@ -204,8 +202,7 @@ void LCD_DrawRect(u16 x, u16 y, u16 w, u16 h, u16 color) {
 void LCD_FillRect(u16 x, u16 y, u16 w, u16 h, u16 color) {
     if (w == 0 || h == 0) return;
     LCD_DrawStart(x, y, coord(x + w - 1), coord(y + h - 1), DRAW_NWSE);
-    for (u32 i = (u32)w * h; i > 0; i--)
-        LCD_DrawPixel(color);
+    LCD_DrawPixels(color, (u32)w * h);
     LCD_DrawStop();
 }
 

@@ -1,7 +1,8 @@
 // Bitmap fonts read from "media/<name>.fon" and UTF-8 text drawn with them.
 //
-// One font is current at a time. Its file stays open and every glyph is read from it when it
-// is drawn or measured, so no font is held in memory beyond its range table and one glyph.
+// One font is current at a time. Its file is read into memory whole when the font is opened,
+// so that drawing or measuring a character costs no seek and no read. A file too big for the
+// buffer stays open instead and every glyph is read from it when it is drawn or measured.
 #include "screen/lcd.h"
 
 #include <strings.h>
@@ -13,10 +14,17 @@ char FontNames[NUM_FONTS][FONT_NAME_LEN + 1];
 namespace {
 constexpr int GLYPH_BYTES = 80;
 constexpr int MAX_RANGES = 20;
+// The shipped fonts take under 8 KiB each.
+constexpr u32 LOADED_BYTES = 16384;
+
+// The current font's file, read whole when the font is opened.
+u8 loaded[LOADED_BYTES];
 
 struct font_def {
     u8 idx;
-    FILE *fh;
+    FILE *fh;           // the file of a font too big to keep in memory
+    const u8 *data;     // or the file's bytes
+    u32 data_len;
     u8 font[GLYPH_BYTES];
     u8 height;
     u16 range[2 * (MAX_RANGES + 1)];
@@ -43,7 +51,40 @@ u32 le24(const u8 *p) {
 void close_font() {
     if (cur_str.font.fh) fclose(cur_str.font.fh);
     cur_str.font.fh = nullptr;
+    cur_str.font.data = nullptr;
     cur_str.font.idx = 0;
+}
+
+// `len` bytes of the current font's file from `pos`; false when the file has fewer.
+bool read_at(u32 pos, void *buf, u32 len) {
+    const struct font_def &f = cur_str.font;
+    if (f.data) {
+        if (pos > f.data_len || len > f.data_len - pos) return false;
+        memcpy(buf, f.data + pos, len);
+        return true;
+    }
+    return fseek(f.fh, (long)pos, SEEK_SET) == 0 && fread(buf, 1, len, f.fh) == len;
+}
+
+// Makes the font file at `path` the current font's source: read into memory when it fits,
+// else kept open.
+bool open_source(const char *path) {
+    struct font_def &f = cur_str.font;
+    FILE *fh = fopen(path, "rb");
+    if (!fh) return false;
+    size_t got = fread(loaded, 1, LOADED_BYTES, fh);
+    if (got < LOADED_BYTES) {
+        fclose(fh);
+        f.data = loaded;
+        f.data_len = (u32)got;
+        return true;
+    }
+    // Reopened to read it unbuffered: the buffering of a stream is set before its first read.
+    fh = freopen(path, "rb", fh);
+    if (!fh) return false;
+    setvbuf(fh, nullptr, _IONBF, 0);
+    f.fh = fh;
+    return true;
 }
 
 int open_font(unsigned int idx) {
@@ -56,16 +97,14 @@ int open_font(unsigned int idx) {
     char path[sizeof "media/" + FONT_NAME_LEN + sizeof ".fon"];
     tfp_snprintf(path, sizeof path, "media/%s.fon", FontNames[idx - 1]);
     // A slot without a name has no file.
-    FILE *fh = FontNames[idx - 1][0] ? fopen(path, "rb") : nullptr;
-    if (!fh) {
+    if (!FontNames[idx - 1][0] || !open_source(path)) {
         tfp_printf("Couldn't open font file: %s\n", path);
         return 0;
     }
-    setvbuf(fh, nullptr, _IONBF, 0);
     u8 height;
-    if (fread(&height, 1, 1, fh) != 1 || height == 0) {
+    if (!read_at(0, &height, 1) || height == 0) {
         tfp_printf("Failed to read height from font\n");
-        fclose(fh);
+        close_font();
         return 0;
     }
     struct font_def &f = cur_str.font;
@@ -73,9 +112,9 @@ int open_font(unsigned int idx) {
     f.file_ranges = 0;
     for (;;) {
         u8 pair[4];
-        if (fread(pair, 1, 4, fh) != 4) {
+        if (!read_at(1 + 4 * f.file_ranges, pair, 4)) {
             tfp_printf("Failed to parse font range table\n");
-            fclose(fh);
+            close_font();
             return 0;
         }
         u16 first = (u16)(pair[0] | (pair[1] << 8));
@@ -95,7 +134,6 @@ int open_font(unsigned int idx) {
                    MAX_RANGES);
     f.range[2 * kept] = 0;
     f.range[2 * kept + 1] = 0;
-    f.fh = fh;
     f.idx = (u8)idx;
     return 1;
 }
@@ -114,8 +152,7 @@ void get_char_range(u32 c, u32 *begin, u32 *end) {
         if (r[1] >= r[0]) count += r[1] - r[0] + 1u;
     }
     u8 entry[6];
-    long pos = 1 + 4 * ((long)f.file_ranges + 1) + 3 * (long)index;
-    if (fseek(f.fh, pos, SEEK_SET) != 0 || fread(entry, 1, 6, f.fh) != 6) return;
+    if (!read_at(1 + 4 * (f.file_ranges + 1) + 3 * index, entry, 6)) return;
     *begin = le24(entry);
     *end = le24(entry + 3);
 }
@@ -142,10 +179,7 @@ unsigned char_offset(u32 c) {
     unsigned width = glyph_width(begin, end);
     if (width == 0) return 0;
     if (end - begin > GLYPH_BYTES) tfp_printf("Character '%04d' is larger than allowed size\n", (int)c);
-    size_t len = (size_t)width * bytes_per_column();
-    if (fseek(cur_str.font.fh, (long)begin, SEEK_SET) != 0 ||
-        fread(cur_str.font.font, 1, len, cur_str.font.fh) != len)
-        return 0;
+    if (!read_at(begin, cur_str.font.font, width * bytes_per_column())) return 0;
     return width;
 }
 
@@ -161,9 +195,12 @@ unsigned print_glyph(unsigned int x, unsigned int y, u32 c) {
     LCD_DrawStart(x, y, x + width - 1, y + height - 1, DRAW_NWSE);
     for (unsigned col = 0; col < width; col++) {
         const u8 *bits = &cur_str.font.font[col * bpc];
-        for (unsigned row = 0; row < height; row++) {
-            // Clear bits are not drawn: text lies over what is already there.
-            if (bits[row / 8] & (1u << (row % 8))) LCD_DrawPixelXY(x + col, y + row, cur_str.color);
+        // A byte at a time: clear bits are not drawn (text lies over what is already there),
+        // so an empty byte skips its eight rows at once.
+        for (unsigned row0 = 0; row0 < height; row0 += 8) {
+            unsigned byte = bits[row0 / 8];
+            for (unsigned row = row0; byte && row < height; row++, byte >>= 1)
+                if (byte & 1) LCD_DrawPixelXY(x + col, y + row, cur_str.color);
         }
     }
     LCD_DrawStop();

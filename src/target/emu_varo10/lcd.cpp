@@ -49,6 +49,31 @@ void LCD_DrawPixel(unsigned color) {
     }
 }
 
+void LCD_DrawPixels(unsigned color, u32 count) {
+    u8 level = color ? 0 : LCD_OFF_LEVEL;
+    while (count) {
+        // Past the window's right edge (a window of negative width) every pixel wraps: one by one.
+        if (gui.x > gui.xend) {
+            LCD_DrawPixel(color);
+            count--;
+            continue;
+        }
+        u32 to_edge = (u32)gui.xend - gui.x + 1;
+        u32 n = count < to_edge ? count : to_edge;
+        if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
+            u32 on_screen = LCD_WIDTH - gui.x;
+            memset(&gui.image[(gui.y * LCD_WIDTH + gui.x) * 3], level, 3 * (n < on_screen ? n : on_screen));
+        }
+        if (n == to_edge) {
+            gui.x = gui.xstart;
+            gui.y += gui.dir;
+        } else {
+            gui.x += n;
+        }
+        count -= n;
+    }
+}
+
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color) {
     gui.xstart = x;
     gui.x = x;

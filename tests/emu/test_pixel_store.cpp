@@ -1,0 +1,77 @@
+// A run of pixels written at once lands exactly where as many single pixels would, clipping and
+// wrapping included, and leaves the write position where they would.
+#include "common.h"
+#include "target/common/emu/sim/sim.h"
+#include "target/emu_varo10/gui.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+struct PixelWindow {
+    const char *name;
+    unsigned x0, y0, x1, y1;
+    DrawDir dir;
+    u32 count;
+    unsigned color;
+    bool shows = true; // some of the run lands on the display
+};
+
+const PixelWindow runs[] = {
+    {"InsideOneRow", 10, 5, 40, 5, DRAW_NWSE, 31, 1},
+    {"PartOfARow", 10, 5, 40, 5, DRAW_NWSE, 7, 1},
+    {"SeveralRowsAndSomeMore", 3, 2, 12, 20, DRAW_NWSE, 10 * 6 + 4, 1},
+    {"BackgroundOverInk", 0, 0, 127, 63, DRAW_NWSE, 50, 0},
+    {"WholeDisplay", 0, 0, 127, 63, DRAW_NWSE, 128 * 64, 1},
+    {"PastTheRightEdge", 120, 10, 135, 12, DRAW_NWSE, 16 * 3, 1},
+    {"BelowTheBottom", 5, 60, 9, 70, DRAW_NWSE, 5 * 11, 1},
+    {"BottomToTop", 20, 30, 25, 40, DRAW_SWNE, 6 * 8 + 2, 1},
+    {"AboveTheTopWraps", 20, 0, 25, 3, DRAW_SWNE, 6 * 7, 1},
+    {"NegativeColumnLeftOfTheDisplay", 0xFFFE, 4, 3, 6, DRAW_NWSE, 6 * 3, 1, false},
+    {"NegativeWidthWrapsEveryPixel", 30, 8, 20, 8, DRAW_NWSE, 5, 1},
+    {"Nothing", 10, 10, 20, 20, DRAW_NWSE, 0, 1, false},
+};
+
+struct Result {
+    std::string screen;
+    u16 x, y;
+};
+
+// The display half ink, half background, so both colours show.
+void pattern() {
+    LCD_Clear(0);
+    for (unsigned y = 0; y < 64; y++)
+        for (unsigned x = (y % 2); x < 128; x += 2)
+            LCD_DrawPixelXY(x, y, 1);
+}
+
+Result draw(const PixelWindow &r, bool at_once) {
+    pattern();
+    LCD_DrawStart(r.x0, r.y0, r.x1, r.y1, r.dir);
+    if (at_once) {
+        LCD_DrawPixels(r.color, r.count);
+    } else {
+        for (u32 i = 0; i < r.count; i++)
+            LCD_DrawPixel(r.color);
+    }
+    LCD_DrawStop();
+    return {SIM_LcdText(), gui.x, gui.y};
+}
+
+class PixelRun : public ::testing::TestWithParam<PixelWindow> {};
+
+TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
+    const PixelWindow &r = GetParam();
+    Result one_by_one = draw(r, false);
+    Result at_once = draw(r, true);
+    EXPECT_TRUE(at_once.screen == one_by_one.screen) << at_once.screen << "\nbut one by one:\n" << one_by_one.screen;
+    EXPECT_EQ(at_once.x, one_by_one.x);
+    EXPECT_EQ(at_once.y, one_by_one.y);
+    pattern();
+    EXPECT_EQ(one_by_one.screen != SIM_LcdText(), r.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PixelRun, ::testing::ValuesIn(runs),
+                         [](const ::testing::TestParamInfo<PixelWindow> &i) { return std::string(i.param.name); });
+} // namespace
