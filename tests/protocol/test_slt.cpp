@@ -126,6 +126,16 @@ TEST_F(Slt, AChipThatNeverFinishesDoesNotHoldTheTick) {
     EXPECT_EQ(chip.sent.size(), 6u) << "each packet still goes out after a bounded wait";
 }
 
+TEST_F(Slt, PowerFollowsOncePerHopRound) {
+    start();
+    h.run_callbacks(1 + 3 * 3);
+    Model.tx_power = TXPOWER_30mW;
+    h.run_callbacks(3 * 11);
+    EXPECT_EQ(chip.sent.back().rf_setup, 0x21) << "not before the fifteenth frame";
+    h.run_callbacks(3 * 2);
+    EXPECT_EQ(chip.sent.back().rf_setup, 0x25);
+}
+
 TEST_F(Slt, Commands) {
     EXPECT_EQ(SLT_Cmds(PROTOCMD_CHECK_AUTOBIND), 1);
     EXPECT_EQ(SLT_Cmds(PROTOCMD_NUMCHAN), 6);
