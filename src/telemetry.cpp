@@ -664,7 +664,11 @@ void TELEMETRY_Alarm() {
             bool high = (int64_t)v - mute_value[k] > Model.telem_alarm_val[k];
             bool below = (Model.telem_flags >> k) & 1;
             if (high != below) {
-                if (alarm_state[k] == ALARM_QUIET) alarm_state[k] = ALARM_SOUNDING;
+                if (alarm_state[k] == ALARM_QUIET) {
+                    alarm_state[k] = ALARM_SOUNDING;
+                    // Once when the alarm starts: the user leaves the monitor while it sounds.
+                    if (k >= 3 && Model.telem_alarm[k] <= 9 + TELEMETRY_Type()) PAGE_ShowTelemetryAlarm();
+                }
             } else {
                 alarm_state[k] = ALARM_QUIET;
             }
@@ -672,7 +676,6 @@ void TELEMETRY_Alarm() {
     }
     if (alarm_state[k] == ALARM_SOUNDING && reached(now, music_time)) {
         music_time = now + ALARM_TUNE_MS;
-        if (k >= 3 && Model.telem_alarm[k] <= 9 + TELEMETRY_Type()) PAGE_ShowTelemetryAlarm();
         MUSIC_Play((enum Music)(MUSIC_TELEMALARM1 + k));
     }
 }

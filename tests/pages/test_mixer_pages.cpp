@@ -41,7 +41,8 @@ class MixerPages : public PagesTest {
         Model.protocol = PROTOCOL_DSMX;
         Model.num_channels = 6;
         set_mixers({mixer(INP_THROTTLE, 0), mixer(INP_AILERON, 1), mixer(INP_AILERON, 1, INP_AIL_DR1, 70),
-                    mixer(INP_MIX0, 5, 0, 100, CURVE_FIXED), mixer(INP_MIX0, 5, INP_MIX1, -100, CURVE_FIXED)});
+                    mixer(INP_MIX0, 5, 0, 100, CURVE_FIXED),
+                    mixer(INP_MIX0, 5, INP_MIX1, -100, CURVE_FIXED)});
         Model.mixers[1].curve.points[0] = Model.mixers[1].curve.points[1] = 30;
         Model.templates[0] = MIXERTEMPLATE_SIMPLE;
         Model.templates[1] = MIXERTEMPLATE_EXPO_DR;
@@ -155,10 +156,8 @@ TEST_F(MixerPages, RowTitlesNameTheProtocolFunctionReverseAndSwashInputs) {
          8, "Ch9"},
         {"a virtual channel", [] {}, 13, "Virt2"},
         {"a named virtual channel", [] { strcpy(Model.virtname[0], "Flap"); }, 12, "Flap"},
-        {"a plane with a cyclic template",
-         [] { Model.templates[0] = MIXERTEMPLATE_CYC1; }, 12, "Virt1"},
-        {"a heli without a cyclic output",
-         [] { Model.type = MODELTYPE_HELI; }, 12, "Virt1"},
+        {"a plane with a cyclic template", [] { Model.templates[0] = MIXERTEMPLATE_CYC1; }, 12, "Virt1"},
+        {"a heli without a cyclic output", [] { Model.type = MODELTYPE_HELI; }, 12, "Virt1"},
         {"a heli's first swash input",
          [] {
              Model.type = MODELTYPE_HELI;
@@ -212,6 +211,10 @@ TEST_F(MixerPages, ListShowsEachChannelItsTemplateAndFirstSource) {
     EXPECT_EQ(text(&gui_objs.u.advmixer.name[6 - list()->cur_row].label), "CYC-AIL");
     focus_row(9, 0);
     EXPECT_EQ(row_value(9, 0), "Virt4");
+    // A fixed-value first mixer has no source to show.
+    focus_row(5, 1);
+    EXPECT_EQ(text(&gui_objs.u.advmixer.src[5 - list()->cur_row]), "");
+    EXPECT_EQ(text(&gui_objs.u.advmixer.src[4 - list()->cur_row]), "") << "Ch5 has no mixer";
 }
 
 TEST_F(MixerPages, AVirtualChannelIsRenamedOnTheKeyboard) {
@@ -336,6 +339,26 @@ TEST_F(MixerPages, LimitsEditTheRecordInPlaceAndRevertBringsItBack) {
     EXPECT_EQ(l.safetyval, 0) << "no safety source, no safety value";
     EXPECT_FALSE(GUI_IsTextSelectEnabled(GUI_GetScrollableObj(list(), 3, 0)));
 
+    // Fail-safe is off until a press; the lower limit is shown negated.
+    focus_row(1);
+    EXPECT_EQ(row_value(1), "Off");
+    step(3);
+    EXPECT_EQ(l.failsafe, 0) << "no stepping while off";
+    tap(BTN_ENTER);
+    pass();
+    step(-3);
+    EXPECT_EQ(l.flags & CH_FAILSAFE_EN, CH_FAILSAFE_EN);
+    EXPECT_EQ(l.failsafe, -3);
+    focus_row(4);
+    step(1);
+    EXPECT_EQ(l.min, 149);
+    EXPECT_EQ(row_value(4), "-149");
+    step(-1);
+    EXPECT_EQ(l.min, 150);
+    focus_row(9);
+    step(2);
+    EXPECT_EQ(l.speed, 2);
+
     focus_row(7);
     step(-10);
     EXPECT_EQ(l.servoscale, 90);
@@ -437,6 +460,8 @@ TEST_F(MixerPages, ALinkedRateTakesTheHighRateCurveUntilUnlinked) {
     Model.mixers[2].curve = Model.mixers[1].curve;
     open_template(1);
     focus_row(4, 0);
+    EXPECT_EQ(pagemem.u.mixer_page.cur_mixer, &pagemem.u.mixer_page.mixer[1])
+        << "the graph shows the mid rate";
     EXPECT_EQ(row_value(4, 1), "Linked");
     EXPECT_FALSE(GUI_IsTextSelectEnabled(GUI_GetScrollableObj(list(), 4, 1)));
     focus_row(1, 0);
@@ -683,6 +708,28 @@ TEST_F(MixerPages, SymmetricExpoKeepsBothSidesEqual) {
     EXPECT_EQ(m[1].curve.points[0], 0) << "the unlinked mid rate keeps its own curve";
 }
 
+TEST_F(MixerPages, DeadbandPointsAreTenthsOfAPercent) {
+    plane();
+    Model.mixers[0].curve.type = CURVE_DEADBAND;
+    Model.mixers[0].curve.points[0] = Model.mixers[0].curve.points[1] = 5;
+    open_template(0);
+    focus_row(1, 0);
+    tap(BTN_ENTER);
+    pass();
+    ASSERT_EQ(PAGE_GetID(), PAGEID_EDITCURVE);
+    struct advcurve_obj *c = &gui_objs.u.advcurve;
+    EXPECT_EQ(value_of(&c->point.header), "Symmetric");
+    EXPECT_EQ(value_of(&c->value.header), "0.5");
+    focus([c] { return &c->value.header; });
+    hold(BTN_RIGHT, 1450); // ten long steps of 5
+    pass();
+    EXPECT_EQ(value_of(&c->value.header), "5.5");
+    struct curve_edit *e = &pagemem.u.mixer_page.edit;
+    EXPECT_EQ((u8)e->curve.points[1], 55) << "both sides";
+    step(-100);
+    EXPECT_EQ(value_of(&c->value.header), "0.0") << "no negative deadband";
+}
+
 // ---- A save that does not fit ----
 
 enum SavePath { SAVE_BUTTON, LONG_ENTER, LONG_ENTER_IN_CURVE_EDITOR };
@@ -748,4 +795,5 @@ std::string save_path_name(const ::testing::TestParamInfo<SavePath> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, MixerPagesNoRoom,
-                         ::testing::Values(SAVE_BUTTON, LONG_ENTER, LONG_ENTER_IN_CURVE_EDITOR), save_path_name);
+                         ::testing::Values(SAVE_BUTTON, LONG_ENTER, LONG_ENTER_IN_CURVE_EDITOR),
+                         save_path_name);

@@ -64,8 +64,8 @@ TEST_F(MixerScenario, ACurveEditedAndSavedDrivesTheChannelAndIsWrittenAtPowerOff
     // A second start reads that file back. The throttle channel no longer starts at its
     // minimum, so the safety check asks first.
     std::string saved = screen("saved"), reopened = screen("reopened");
-    run(BOOT + "lcd safety.txt\n" + keys("Return") + OPEN_MIXER_LIST + keys("Down") + keys("Return") + "lcd reopened2.txt\n" + keys("Escape") +
-        "lcd saved2.txt\n");
+    run(BOOT + "lcd safety.txt\n" + keys("Return") + OPEN_MIXER_LIST + keys("Down") + keys("Return") +
+        "lcd reopened2.txt\n" + keys("Escape") + "lcd saved2.txt\n");
     EXPECT_NE(screen("safety"), Golden("main_page"));
     EXPECT_EQ(screen("reopened2"), reopened);
     EXPECT_EQ(screen("saved2"), saved);
