@@ -1,5 +1,6 @@
 // The host folder as the transmitter's file system.
 #include "common.h"
+#include "scratch.h"
 #include "target/common/emu/emu.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,17 @@
 #include <vector>
 
 namespace {
-class HostDir : public ::testing::Test {
+class HostDir : public ScratchDir {
   protected:
-    std::string dir;
-    char old_cwd[PATH_MAX];
+    std::string dir; // the scratch folder, as a string
 
     void SetUp() override {
-        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-        char tmpl[] = "/tmp/corvane-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ScratchDir::SetUp();
+        dir = dir_.string();
     }
     void TearDown() override {
         FS_CloseDir();
-        EXPECT_EQ(chdir(old_cwd), 0);
-        EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+        ScratchDir::TearDown();
     }
     void touch(const std::string &name) {
         FILE *fh = fopen((dir + "/" + name).c_str(), "w");
