@@ -12,6 +12,7 @@
 #include "telemetry.h"
 #include "timer.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,15 @@ int dlog_pos;
 u8 header_source[NUM_DATALOG_BYTES];
 u8 header_rate;
 bool have_header;
+
+// Why the file cannot be logged to (short, untranslated), or null: a missing file is no problem,
+// the logger is simply off.
+const char *problem;
+
+// Too small for a header and one record of the current selection: nothing can ever be logged.
+bool too_small() {
+    return fh && dlog_size < DLOG_HEADER_SIZE + 1 + DATALOG_GetSize(Model.datalog.source);
+}
 
 bool selected(const u8 *src, int idx) {
     return src[idx / 8] & (1 << (idx % 8));
@@ -150,6 +160,7 @@ bool append(u8 *buf, int len) {
     clear_bytes(dlog_pos, out);
     fclose(fh);
     fh = NULL;
+    problem = _tr_noop("Log write failed");
     return false;
 }
 } // namespace
@@ -206,7 +217,23 @@ void DATALOG_Init() {
     need_header_update = 1;
     if (fh) fclose(fh);
     dlog_pos = dlog_size = 0;
+    problem = nullptr;
     fh = fopen(DLOG_FILE, "r+b");
+    if (!fh && errno != ENOENT) {
+        // Said once here, and shown on the data-log page for as long as it lasts.
+        const char *why;
+        if (errno == EISDIR) {
+            why = "is a folder";
+            problem = _tr_noop("Log is a folder");
+        } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+            why = "is read-only";
+            problem = _tr_noop("Log is read-only");
+        } else {
+            why = "cannot be opened";
+            problem = _tr_noop("Log can't be opened");
+        }
+        tfp_printf("Datalog: '%s' %s, nothing is logged\n", DLOG_FILE, why);
+    }
     if (fh) {
         setvbuf(fh, NULL, _IONBF, 0);
         if (fseek(fh, 0, SEEK_END) != 0 || (dlog_size = (int)ftell(fh)) < 0) {
@@ -217,6 +244,8 @@ void DATALOG_Init() {
         }
     }
     data_size = DATALOG_GetSize(Model.datalog.source);
+    if (too_small())
+        tfp_printf("Datalog: '%s' has only %d bytes, too few to log\n", DLOG_FILE, dlog_size);
     tfp_printf("num data: %d data size: %d\n", DLOG_LAST, DATALOG_GetSize(NULL));
     next_update = CLOCK_getms();
 }
@@ -268,4 +297,9 @@ void DATALOG_Reset() {
 
 int DATALOG_Remaining() {
     return fh ? dlog_size - dlog_pos : 0;
+}
+
+const char *DATALOG_Problem() {
+    if (problem) return problem;
+    return too_small() ? _tr_noop("Log file too small") : nullptr;
 }

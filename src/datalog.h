@@ -54,6 +54,8 @@ void DATALOG_Update();
 void DATALOG_UpdateState();
 void DATALOG_Reset();
 int DATALOG_Remaining();
+// Why nothing can be logged (untranslated), or null when logging can run or there is no file.
+const char *DATALOG_Problem();
 int DATALOG_GetSize(const u8 *src);
 void DATALOG_ApplyMask(int idx, int set);
 // Room `str` must have for an item name.

@@ -468,6 +468,19 @@ const char *name(char *str, int idx, bool shortname) {
 
 // ---- Values ----
 
+namespace {
+int family_of(const struct Telemetry *t) {
+    return (t->capabilities & 1) ? TELEM_DSM : (t->capabilities & 2) ? TELEM_FRSKY : TELEM_DEVO;
+}
+
+// Values that arrive as 16-bit words and are read as their low 16 bits, sign-extended.
+bool read_as_16bit(const struct Telemetry *t, int idx) {
+    int family = family_of(t);
+    if (family == TELEM_DEVO) return idx >= TELEM_DEVO_TEMP1 && idx <= TELEM_DEVO_TEMP4;
+    return family == TELEM_DSM && idx > 0 && idx < TELEM_DSM_LAST && dsm_info[idx].sign16;
+}
+} // namespace
+
 s32 _TELEMETRY_GetValue(struct Telemetry *t, int idx) {
     switch (idx) {
     case TELEM_GPS_LAT:
@@ -489,16 +502,26 @@ s32 _TELEMETRY_GetValue(struct Telemetry *t, int idx) {
     }
     if (idx <= 0 || idx >= TELEM_VALUES) return 0;
     s32 v = t->value[idx];
-    int family = (t->capabilities & 1) ? TELEM_DSM : (t->capabilities & 2) ? TELEM_FRSKY : TELEM_DEVO;
-    if (family == TELEM_DEVO && idx >= TELEM_DEVO_TEMP1 && idx <= TELEM_DEVO_TEMP4)
-        return v == 255 ? 65535 : (s16)(v & 0xFFFF); // 255: the sensor gave no reading
-    if (family == TELEM_DSM && idx < TELEM_DSM_LAST && dsm_info[idx].sign16) return (s16)(v & 0xFFFF);
-    return v;
+    if (!read_as_16bit(t, idx)) return v;
+    if (family_of(t) == TELEM_DEVO && v == 255) return 65535; // the temperature sensor gave no reading
+    return (s16)(v & 0xFFFF);
 }
+
+namespace {
+// Sensors without a reading send a 16-bit word of all ones, or all ones below the sign bit.
+// Only such a word means "no data": a wider value (a position, a FrSky altitude, an RPM) whose
+// low bits happen to look like it is a reading, and so is every GPS value.
+bool no_data(int idx, s32 v) {
+    if (is_gps(idx)) return false;
+    if (v == 0x7FFF || v == 0xFFFF) return true;
+    // Read as 16 bits and sign-extended, the all-ones word arrives as -1.
+    return v == -1 && read_as_16bit(&Telemetry, idx);
+}
+} // namespace
 
 s32 TELEMETRY_GetValue(int idx) {
     s32 v = _TELEMETRY_GetValue(&Telemetry, idx);
-    return (v & 0x7FFF) == 0x7FFF ? 0 : v; // all ones in the low 15 bits: no data
+    return no_data(idx, v) ? 0 : v;
 }
 
 const char *TELEMETRY_GetValueStr(char *str, int idx) {
@@ -641,7 +664,11 @@ void TELEMETRY_Alarm() {
             bool high = (int64_t)v - mute_value[k] > Model.telem_alarm_val[k];
             bool below = (Model.telem_flags >> k) & 1;
             if (high != below) {
-                if (alarm_state[k] == ALARM_QUIET) alarm_state[k] = ALARM_SOUNDING;
+                if (alarm_state[k] == ALARM_QUIET) {
+                    alarm_state[k] = ALARM_SOUNDING;
+                    // Once when the alarm starts: the user leaves the monitor while it sounds.
+                    if (k >= 3 && Model.telem_alarm[k] <= 9 + TELEMETRY_Type()) PAGE_ShowTelemetryAlarm();
+                }
             } else {
                 alarm_state[k] = ALARM_QUIET;
             }
@@ -649,7 +676,6 @@ void TELEMETRY_Alarm() {
     }
     if (alarm_state[k] == ALARM_SOUNDING && reached(now, music_time)) {
         music_time = now + ALARM_TUNE_MS;
-        if (k >= 3 && Model.telem_alarm[k] <= 9 + TELEMETRY_Type()) PAGE_ShowTelemetryAlarm();
         MUSIC_Play((enum Music)(MUSIC_TELEMALARM1 + k));
     }
 }

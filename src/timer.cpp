@@ -88,7 +88,7 @@ void TIMER_Reset(unsigned i) {
         timer_val[i] = (s32)t.timer * 1000;
         break;
     case TIMER_PERMANENT:
-        timer_val[i] = t.val > TIMER_PERMANENT_MAX ? 0 : (s32)t.val;
+        timer_val[i] = t.val > TIMER_PERMANENT_MAX ? TIMER_PERMANENT_MAX : (s32)t.val;
         break;
     default:
         timer_val[i] = 0;
@@ -108,8 +108,9 @@ s32 TIMER_GetValue(unsigned i) {
 
 void TIMER_SetValue(unsigned i, s32 value) {
     if (i >= NUM_TIMERS || Model.timer[i].type != TIMER_PERMANENT) return;
-    // Out of the displayable range counts as cleared, as when the value wraps.
-    if (value < 0 || value > TIMER_PERMANENT_MAX) value = 0;
+    // Within what the display shows: the user's hours are never thrown away by a wrap.
+    if (value < 0) value = 0;
+    if (value > TIMER_PERMANENT_MAX) value = TIMER_PERMANENT_MAX;
     timer_val[i] = value;
     Model.timer[i].val = (u32)value;
 }
@@ -190,7 +191,7 @@ void TIMER_Update() {
             switch (cfg.type) {
             case TIMER_PERMANENT:
                 timer_val[i] += delta;
-                if (timer_val[i] > TIMER_PERMANENT_MAX) timer_val[i] = 0;
+                if (timer_val[i] > TIMER_PERMANENT_MAX) timer_val[i] = TIMER_PERMANENT_MAX; // stays, never wraps
                 cfg.val = (u32)timer_val[i];
                 break;
             case TIMER_COUNTDOWN:

@@ -1,10 +1,12 @@
 // The display settings file "media/config.ini".
 #include "config/display.h"
 #include "config/ini.h"
+#include "gui/gui.h"
 #include "screen/lcd.h"
 
 #include <strings.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,172 +24,188 @@ const char *const BOX_VAL[LABEL_INVERTED + 1] = {
 };
 
 namespace {
-const char SECTION_FONT[] = "font";
-const char SECTION_GENERAL[] = "general";
-const char SECTION_SELECT[] = "select";
-const char SECTION_KEYBOARD[] = "keyboard";
-const char SECTION_LISTBOX[] = "listbox";
-const char SECTION_SCROLLBAR[] = "scrollbar";
-const char SECTION_XYGRAPH[] = "xygraph";
-const char SECTION_BARGRAPH[] = "bargraph";
-const char SECTION_TRIM[] = "trim";
+// ---- The file's sections ----
+// Every section with its keys; a line goes to the first section that matches. What a key holds
+// decides how its value is read: a colour (RGB888 in hexadecimal), a font name, a length in
+// pixels (within the screen) or a flag bit.
+enum KeyKind : u8 {
+    COLOR,     // u16 at the offset
+    COLOR_FG3, // the three foreground colours of a bar graph, from the offset on
+    FONT_U8,   // font number by name, into a u8
+    FONT_U16,  // the same into a u16
+    PIXELS,    // u8 length within the screen
+    FLAG,      // bit `flag` of Display.flags, set when the number is not 0
+    BOX,       // a label's box style by its word
+    IGNORED,   // accepted and ignored
+};
+
+struct Key {
+    const char *name;
+    KeyKind kind;
+    u16 offset; // in Display, or in a LabelDesc for the label kinds' keys
+    u8 flag;
+};
+
+#define AT(field) (u16) offsetof(struct display_settings, field)
+#define IN_LABEL(field) (u16) offsetof(struct LabelDesc, field)
+
+const Key LABEL_KEYS[] = {
+    {"font", FONT_U8, IN_LABEL(font), 0},         {"font_color", COLOR, IN_LABEL(font_color), 0},
+    {"bg_color", COLOR, IN_LABEL(fill_color), 0}, {"outline_color", COLOR, IN_LABEL(outline_color), 0},
+    {"box_type", BOX, IN_LABEL(style), 0},
+};
+const Key GENERAL_KEYS[] = {
+    {"bat_icon", FLAG, 0, SHOW_BAT_ICON},
+    {"header_time", IGNORED, 0, 0},
+    {"header_height", PIXELS, AT(metrics.header_height), 0},
+    {"header_widget_height", PIXELS, AT(metrics.header_widget_height), 0},
+    {"line_height", PIXELS, AT(metrics.line_height), 0},
+    {"line_space", PIXELS, AT(metrics.line_space), 0},
+};
+const Key SELECT_KEYS[] = {
+    {"width", PIXELS, AT(select_width), 0},
+    {"color", COLOR, AT(select_color), 0},
+};
+const Key KEYBOARD_KEYS[] = {
+    {"font", FONT_U8, AT(keyboard.font), 0},     {"bg_color", COLOR, AT(keyboard.fill_color), 0},
+    {"fg_key1", COLOR, AT(keyboard.fg_key1), 0}, {"bg_key1", COLOR, AT(keyboard.bg_key1), 0},
+    {"fg_key2", COLOR, AT(keyboard.fg_key2), 0}, {"bg_key2", COLOR, AT(keyboard.bg_key2), 0},
+    {"fg_key3", COLOR, AT(keyboard.fg_key3), 0}, {"bg_key3", COLOR, AT(keyboard.bg_key3), 0},
+};
+const Key LISTBOX_KEYS[] = {
+    {"font", FONT_U16, AT(listbox.font), 0},        {"bg_color", COLOR, AT(listbox.bg_color), 0},
+    {"fg_color", COLOR, AT(listbox.fg_color), 0},   {"bg_select", COLOR, AT(listbox.bg_select), 0},
+    {"fg_select", COLOR, AT(listbox.fg_select), 0},
+};
+const Key SCROLLBAR_KEYS[] = {
+    {"bg_color", COLOR, AT(scrollbar.bg_color), 0},
+    {"fg_color", COLOR, AT(scrollbar.fg_color), 0},
+};
+const Key XYGRAPH_KEYS[] = {
+    {"bg_color", COLOR, AT(xygraph.bg_color), 0},
+    {"fg_color", COLOR, AT(xygraph.fg_color), 0},
+    {"axis_color", COLOR, AT(xygraph.axis_color), 0},
+    {"grid_color", COLOR, AT(xygraph.grid_color), 0},
+    {"point_color", COLOR, AT(xygraph.point_color), 0},
+    {"outline_color", COLOR, AT(xygraph.outline_color), 0},
+};
+#define BARGRAPH_KEYS(rec, bit)                                                                              \
+    {"transparent", FLAG, 0, bit}, {"fg_color", COLOR_FG3, AT(rec.fg_color_pos), 0},                         \
+        {"bg_color", COLOR, AT(rec.bg_color), 0}, {"fg_color_pos", COLOR, AT(rec.fg_color_pos), 0},          \
+        {"fg_color_neg", COLOR, AT(rec.fg_color_neg), 0},                                                    \
+        {"fg_color_zero", COLOR, AT(rec.fg_color_zero), 0},                                                  \
+        {"outline_color", COLOR, AT(rec.outline_color), 0},
+const Key BARGRAPH_KEYS[] = {BARGRAPH_KEYS(bargraph, BAR_TRANSPARENT)};
+const Key TRIM_KEYS[] = {BARGRAPH_KEYS(trim, TRIM_TRANSPARENT)};
+#undef BARGRAPH_KEYS
+#undef AT
+#undef IN_LABEL
+
+enum Match : u8 { PREFIX, EXACT, LABEL_KIND };
+
+struct Section {
+    const char *name;
+    Match match;
+    const Key *keys;
+    size_t num_keys;
+    bool accepts_all; // unknown keys are accepted and ignored rather than reported
+};
+
+template <size_t N> constexpr size_t count(const Key (&)[N]) {
+    return N;
+}
+
+const Section SECTIONS[] = {
+    {"font", LABEL_KIND, LABEL_KEYS, count(LABEL_KEYS), true},
+    {"general", PREFIX, GENERAL_KEYS, count(GENERAL_KEYS), false},
+    {"select", PREFIX, SELECT_KEYS, count(SELECT_KEYS), false},
+    {"keyboard", PREFIX, KEYBOARD_KEYS, count(KEYBOARD_KEYS), false},
+    {"listbox", PREFIX, LISTBOX_KEYS, count(LISTBOX_KEYS), false},
+    {"scrollbar", PREFIX, SCROLLBAR_KEYS, count(SCROLLBAR_KEYS), false},
+    {"xygraph", EXACT, XYGRAPH_KEYS, count(XYGRAPH_KEYS), false},
+    {"bargraph", EXACT, BARGRAPH_KEYS, count(BARGRAPH_KEYS), true},
+    {"trim", EXACT, TRIM_KEYS, count(TRIM_KEYS), true},
+};
 
 bool is(const char *a, const char *b) {
     return strcasecmp(a, b) == 0;
 }
-template <size_t N> bool begins(const char *section, const char (&prefix)[N]) {
-    return strncasecmp(section, prefix, N - 1) == 0;
-}
 
 // A colour is written as RGB888 in hexadecimal and kept as RGB565.
-u16 get_color(const char *value) {
-    u32 v = (u32)strtol(value, nullptr, 16);
+u16 get_color(const char *section, const char *key, const char *value) {
+    u32 v = (u32)CONFIG_ReadNumber(section, key, value, 0, 0xFFFFFF, 16);
     return (u16)((((v >> 19) & 0x1F) << 11) | (((v >> 10) & 0x3F) << 5) | ((v >> 3) & 0x1F));
 }
 
-void set_flag(struct display_settings *d, u8 bit, bool on) {
-    d->flags = (enum DispFlags)(on ? (d->flags | bit) : (d->flags & ~bit));
+void put16(u8 *at, u16 v) {
+    memcpy(at, &v, sizeof v);
 }
 
-// Applies one line of a label kind's section; every key is accepted.
-void set_label(struct LabelDesc *l, const char *name, const char *value) {
-    if (is(name, "font")) {
-        l->font = FONT_GetFromString(value);
-    } else if (is(name, "font_color")) {
-        l->font_color = get_color(value);
-    } else if (is(name, "bg_color")) {
-        l->fill_color = get_color(value);
-    } else if (is(name, "outline_color")) {
-        l->outline_color = get_color(value);
-    } else if (is(name, "box_type")) {
+void apply(const Key &k, u8 *record, const char *section, const char *value) {
+    u8 *at = record + k.offset;
+    switch (k.kind) {
+    case COLOR:
+        put16(at, get_color(section, k.name, value));
+        break;
+    case COLOR_FG3: {
+        u16 c = get_color(section, k.name, value);
+        for (int i = 0; i < 3; i++)
+            put16(at + i * sizeof(u16), c);
+        break;
+    }
+    case FONT_U8:
+        *at = FONT_GetFromString(value);
+        break;
+    case FONT_U16:
+        put16(at, FONT_GetFromString(value));
+        break;
+    case PIXELS:
+        *at = (u8)CONFIG_ReadNumber(section, k.name, value, 0, GUI_LCD_HEIGHT);
+        break;
+    case FLAG:
+        Display.flags = (enum DispFlags)(atoi(value) ? (Display.flags | k.flag) : (Display.flags & ~k.flag));
+        break;
+    case BOX:
         for (int i = 0; i <= LABEL_INVERTED; i++) {
             if (BOX_VAL[i] && is(value, BOX_VAL[i])) {
-                l->style = (enum LabelType)i;
+                enum LabelType style = (enum LabelType)i;
+                memcpy(at, &style, sizeof style);
                 break;
             }
         }
+        break;
+    case IGNORED:
+        break;
     }
 }
 
-u16 *bargraph_color(struct disp_bargraph *g, const char *name) {
-    if (is(name, "bg_color")) return &g->bg_color;
-    if (is(name, "fg_color_pos")) return &g->fg_color_pos;
-    if (is(name, "fg_color_neg")) return &g->fg_color_neg;
-    if (is(name, "fg_color_zero")) return &g->fg_color_zero;
-    if (is(name, "outline_color")) return &g->outline_color;
-    return nullptr;
-}
-
-int ini_handler(void *user, const char *section, const char *name, const char *value) {
-    struct display_settings *d = (struct display_settings *)user;
-    if (begins(section, SECTION_FONT) && strlen(section) >= 6) {
-        // One separator character follows "font": "font:title" and "font_title" alike.
-        const char *kind = section + sizeof SECTION_FONT;
-        for (int i = 0; i < NUM_LABEL_STYLES; i++) {
-            if (is(kind, FONT_VAL[i])) {
-                set_label(&d->font[i], name, value);
+int ini_handler(void *, const char *section, const char *name, const char *value) {
+    for (const Section &s : SECTIONS) {
+        u8 *record = (u8 *)&Display;
+        if (s.match == LABEL_KIND) {
+            if (strncasecmp(section, s.name, strlen(s.name)) != 0 || strlen(section) < 6) continue;
+            // One separator character follows "font": "font:title" and "font_title" alike.
+            const char *kind = section + strlen(s.name) + 1;
+            int i = 0;
+            while (i < NUM_LABEL_STYLES && !is(kind, FONT_VAL[i]))
+                i++;
+            if (i == NUM_LABEL_STYLES) {
+                tfp_printf("Couldn't parse font: %s\n", section);
+                return 0;
+            }
+            record = (u8 *)&Display.font[i];
+        } else if (s.match == EXACT ? !is(section, s.name)
+                                    : strncasecmp(section, s.name, strlen(s.name)) != 0) {
+            continue;
+        }
+        for (size_t k = 0; k < s.num_keys; k++) {
+            if (is(name, s.keys[k].name)) {
+                apply(s.keys[k], record, section, value);
                 return 1;
             }
         }
-        tfp_printf("Couldn't parse font: %s\n", section);
-        return 0;
-    }
-    if (begins(section, SECTION_GENERAL)) {
-        struct disp_metrics *m = &d->metrics;
-        if (is(name, "bat_icon")) {
-            set_flag(d, SHOW_BAT_ICON, atoi(value) != 0);
-            return 1;
-        }
-        if (is(name, "header_time")) return 1;
-        u8 *metric = is(name, "header_height")          ? &m->header_height
-                     : is(name, "header_widget_height") ? &m->header_widget_height
-                     : is(name, "line_height")          ? &m->line_height
-                     : is(name, "line_space")           ? &m->line_space
-                                                        : nullptr;
-        if (metric) {
-            *metric = (u8)atoi(value);
-            return 1;
-        }
-    }
-    if (begins(section, SECTION_SELECT)) {
-        if (is(name, "width")) {
-            d->select_width = (u8)atoi(value);
-            return 1;
-        }
-        if (is(name, "color")) {
-            d->select_color = get_color(value);
-            return 1;
-        }
-    }
-    if (begins(section, SECTION_KEYBOARD)) {
-        struct disp_keyboard *k = &d->keyboard;
-        if (is(name, "font")) {
-            k->font = FONT_GetFromString(value);
-            return 1;
-        }
-        u16 *color = is(name, "bg_color")  ? &k->fill_color
-                     : is(name, "fg_key1") ? &k->fg_key1
-                     : is(name, "bg_key1") ? &k->bg_key1
-                     : is(name, "fg_key2") ? &k->fg_key2
-                     : is(name, "bg_key2") ? &k->bg_key2
-                     : is(name, "fg_key3") ? &k->fg_key3
-                     : is(name, "bg_key3") ? &k->bg_key3
-                                           : nullptr;
-        if (color) {
-            *color = get_color(value);
-            return 1;
-        }
-    }
-    if (begins(section, SECTION_LISTBOX)) {
-        struct disp_listbox *l = &d->listbox;
-        if (is(name, "font")) {
-            l->font = FONT_GetFromString(value);
-            return 1;
-        }
-        u16 *color = is(name, "bg_color")    ? &l->bg_color
-                     : is(name, "fg_color")  ? &l->fg_color
-                     : is(name, "bg_select") ? &l->bg_select
-                     : is(name, "fg_select") ? &l->fg_select
-                                             : nullptr;
-        if (color) {
-            *color = get_color(value);
-            return 1;
-        }
-    }
-    if (begins(section, SECTION_SCROLLBAR)) {
-        u16 *color = is(name, "bg_color")   ? &d->scrollbar.bg_color
-                     : is(name, "fg_color") ? &d->scrollbar.fg_color
-                                            : nullptr;
-        if (color) {
-            *color = get_color(value);
-            return 1;
-        }
-    }
-    if (is(section, SECTION_XYGRAPH)) {
-        struct disp_xygraph *g = &d->xygraph;
-        u16 *color = is(name, "bg_color")        ? &g->bg_color
-                     : is(name, "fg_color")      ? &g->fg_color
-                     : is(name, "axis_color")    ? &g->axis_color
-                     : is(name, "grid_color")    ? &g->grid_color
-                     : is(name, "point_color")   ? &g->point_color
-                     : is(name, "outline_color") ? &g->outline_color
-                                                 : nullptr;
-        if (color) {
-            *color = get_color(value);
-            return 1;
-        }
-    }
-    if (is(section, SECTION_BARGRAPH) || is(section, SECTION_TRIM)) {
-        bool trim = is(section, SECTION_TRIM);
-        struct disp_bargraph *g = trim ? &d->trim : &d->bargraph;
-        if (is(name, "transparent")) {
-            set_flag(d, trim ? TRIM_TRANSPARENT : BAR_TRANSPARENT, atoi(value) != 0);
-        } else if (is(name, "fg_color")) {
-            g->fg_color_pos = g->fg_color_neg = g->fg_color_zero = get_color(value);
-        } else if (u16 *color = bargraph_color(g, name)) {
-            *color = get_color(value);
-        }
-        return 1;
+        if (s.accepts_all) return 1;
+        break;
     }
     tfp_printf("Could not handle [%s] %s=%s\n", section, name, value);
     return 1;

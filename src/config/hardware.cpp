@@ -2,6 +2,7 @@
 #include "config/ini.h"
 #include "config/tx.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -30,7 +31,8 @@ int module_of(const char *name, const char *prefix) {
 int hw_handler(void *user, const char *section, const char *name, const char *value) {
     (void)user;
     if (section[0] == '\0') {
-        if (strcasecmp(name, TXID) == 0) Transmitter.txid = strtol(value, NULL, 16);
+        if (strcasecmp(name, TXID) == 0)
+            Transmitter.txid = (u32)CONFIG_ReadNumber(section, name, value, 0, UINT32_MAX, 16);
         return 1;
     }
     if (strcasecmp(section, SECTION_MODULES) != 0) return 0;
@@ -51,7 +53,7 @@ int hw_handler(void *user, const char *section, const char *name, const char *va
     }
     m = module_of(name, CONFIG);
     if (m >= 0) {
-        Transmitter.module_config[m] = strtol(value, NULL, 16) & 0xFF;
+        Transmitter.module_config[m] = (u8)CONFIG_ReadNumber(section, name, value, 0, 0xFF, 16);
         return 1;
     }
     return 0;

@@ -5,9 +5,13 @@
 #include "config/language.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+// The file CONFIG_IniParse is reading, for the messages of its handlers.
+const char *parsing = "";
+
 constexpr int MAX_LINE = 200;   // a longer physical line is read on as the next line
 constexpr int MAX_SECTION = 50; // longer section names are cut
 
@@ -99,9 +103,35 @@ int ini_parse(const char *filename, ini_handler_t handler, void *user) {
 int CONFIG_IniParse(const char *filename, ini_handler_t handler, void *user) {
     // Keywords in files are English; handlers may call code that translates.
     u16 state = CONFIG_SuspendLanguage();
+    const char *outer = parsing; // a handler may read another file (a model its default layout)
+    parsing = filename;
     int result = ini_parse(filename, handler, user);
+    parsing = outer;
     CONFIG_RestoreLanguage(state);
     return result;
+}
+
+long long CONFIG_ClampNumber(const char *section, const char *key, const char *value, long long n,
+                             long long lo, long long hi) {
+    if (n >= lo && n <= hi) return n;
+    long long v = n < lo ? lo : hi;
+    // Every range fits in 32 bits, signed or not.
+    char num[12];
+    if (v < 0)
+        tfp_snprintf(num, sizeof num, "%d", (int)v);
+    else
+        tfp_snprintf(num, sizeof num, "%u", (unsigned)v);
+    if (section[0])
+        tfp_printf("%s: [%s] %s=%s is out of range, using %s\n", parsing, section, key, value, num);
+    else
+        tfp_printf("%s: %s=%s is out of range, using %s\n", parsing, key, value, num);
+    return v;
+}
+
+long long CONFIG_ReadNumber(const char *section, const char *key, const char *value, long long lo,
+                            long long hi, int base) {
+    // strtoll saturates, so a number too long for any field is out of range rather than wrapped.
+    return CONFIG_ClampNumber(section, key, value, strtoll(value, nullptr, base), lo, hi);
 }
 
 int CONFIG_WriteFile(const char *filename, void (*fill)(FILE *fh, void *ctx), void *ctx) {

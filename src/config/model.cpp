@@ -11,6 +11,7 @@
 #include "config/tx.h"
 #include "curves.h"
 #include "datalog.h"
+#include "gui/gui.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "mixer_standard.h"
@@ -133,58 +134,67 @@ struct struct_map {
     FieldType type;
     bool has_default; // entries without a default are read through the table but written by hand
     s32 def;
+    long long lo, hi; // numbers: the range the pages allow; a number outside is stored as the nearest end
 };
 
-#define MAP(key, rec, field, type, def)                                                                      \
-    { key, (u16)offsetof(rec, field), type, true, def }
-#define MAP_NODEF(key, rec, field, type)                                                                     \
-    { key, (u16)offsetof(rec, field), type, false, 0 }
+// Numbers of a u32 that the writer prints negative above 2147483647: any 32 bits read back.
+constexpr long long BITS32_LO = INT32_MIN, BITS32_HI = UINT32_MAX;
+// The largest permanent timer value, 99:59:59.899.
+constexpr long long PERMANENT_TIMER_MAX = 359999899;
+
+#define MAP(key, rec, field, type, def, lo, hi)                                                              \
+    { key, (u16)offsetof(rec, field), type, true, def, lo, hi }
+#define MAP_NODEF(key, rec, field, type, lo, hi)                                                             \
+    { key, (u16)offsetof(rec, field), type, false, 0, lo, hi }
+#define MAP_NAME(key, rec, field, type)                                                                      \
+    { key, (u16)offsetof(rec, field), type, true, 0, 0, 0 }
 
 constexpr struct_map _secnone[] = {
-    MAP("permanent_timer", struct Model, permanent_timer, TYPE_U32, 0),
+    MAP("permanent_timer", struct Model, permanent_timer, TYPE_U32, 0, BITS32_LO, BITS32_HI),
 };
 constexpr struct_map _secradio[] = {
-    MAP("num_channels", struct Model, num_channels, TYPE_U8, 0),
-    MAP("fixed_id", struct Model, fixed_id, TYPE_U32, 0),
+    MAP("num_channels", struct Model, num_channels, TYPE_U8, 0, 1, NUM_OUT_CHANNELS),
+    MAP("fixed_id", struct Model, fixed_id, TYPE_U32, 0, BITS32_LO, BITS32_HI),
 };
 constexpr struct_map _secmixer[] = {
-    MAP("switch", struct Mixer, sw, TYPE_SOURCE, 0),
-    MAP("scalar", struct Mixer, scalar, TYPE_S8, 100),
-    MAP("offset", struct Mixer, offset, TYPE_S8, 0),
+    MAP_NAME("switch", struct Mixer, sw, TYPE_SOURCE),
+    MAP("scalar", struct Mixer, scalar, TYPE_S8, 100, -125, 125),
+    MAP("offset", struct Mixer, offset, TYPE_S8, 0, -125, 125),
 };
 constexpr struct_map _seclimit[] = {
-    MAP("safetysw", struct Limit, safetysw, TYPE_SOURCE, 0),
-    MAP("safetyval", struct Limit, safetyval, TYPE_S16, 0),
-    MAP("max", struct Limit, max, TYPE_U8, 150),
-    MAP("speed", struct Limit, speed, TYPE_U8, 0),
-    MAP("scalar", struct Limit, servoscale, TYPE_U8, 100),
-    MAP("scalar-", struct Limit, servoscale_neg, TYPE_U8, 0),
-    MAP("subtrim", struct Limit, subtrim, TYPE_S16, 0),
+    MAP_NAME("safetysw", struct Limit, safetysw, TYPE_SOURCE),
+    MAP("safetyval", struct Limit, safetyval, TYPE_S16, 0, -150, 150),
+    MAP("max", struct Limit, max, TYPE_U8, 150, 0, 250),
+    MAP("speed", struct Limit, speed, TYPE_U8, 0, 0, 250),
+    MAP("scalar", struct Limit, servoscale, TYPE_U8, 100, 1, 250),
+    MAP("scalar-", struct Limit, servoscale_neg, TYPE_U8, 0, 0, 250),
+    MAP("subtrim", struct Limit, subtrim, TYPE_S16, 0, -500, 500),
 };
 constexpr struct_map _sectrim[] = {
-    MAP_NODEF("src", struct Trim, src, TYPE_SOURCE),
-    MAP("pos", struct Trim, pos, TYPE_BUTTON, 0),
-    MAP("neg", struct Trim, neg, TYPE_BUTTON, 0),
-    MAP("step", struct Trim, step, TYPE_U8, 1),
+    MAP_NODEF("src", struct Trim, src, TYPE_SOURCE, 0, 0),
+    MAP_NAME("pos", struct Trim, pos, TYPE_BUTTON),
+    MAP_NAME("neg", struct Trim, neg, TYPE_BUTTON),
+    MAP("step", struct Trim, step, TYPE_U8, 1, 1, TRIM_MOMENTARY),
 };
 constexpr struct_map _secswash[] = {
-    MAP("ail_mix", struct Model, swashmix[0], TYPE_U8, 60),
-    MAP("ele_mix", struct Model, swashmix[1], TYPE_U8, 60),
-    MAP("col_mix", struct Model, swashmix[2], TYPE_U8, 60),
+    MAP("ail_mix", struct Model, swashmix[0], TYPE_U8, 60, 0, 100),
+    MAP("ele_mix", struct Model, swashmix[1], TYPE_U8, 60, 0, 100),
+    MAP("col_mix", struct Model, swashmix[2], TYPE_U8, 60, 0, 100),
 };
 constexpr struct_map _sectimer[] = {
-    MAP_NODEF("time", struct Timer, timer, TYPE_U16),
-    MAP_NODEF("val", struct Timer, val, TYPE_U32),
-    MAP("src", struct Timer, src, TYPE_SOURCE, 0),
-    MAP("resetsrc", struct Timer, resetsrc, TYPE_SOURCE, 0),
+    MAP_NODEF("time", struct Timer, timer, TYPE_U16, 0, 5940),
+    MAP_NODEF("val", struct Timer, val, TYPE_U32, 0, PERMANENT_TIMER_MAX),
+    MAP_NAME("src", struct Timer, src, TYPE_SOURCE),
+    MAP_NAME("resetsrc", struct Timer, resetsrc, TYPE_SOURCE),
 };
 constexpr struct_map _secppm[] = {
-    MAP("centerpw", struct Model, ppmin_centerpw, TYPE_U16, 0),
-    MAP("deltapw", struct Model, ppmin_deltapw, TYPE_U16, 0),
-    MAP_NODEF("switch", struct Model, train_sw, TYPE_SOURCE),
+    MAP("centerpw", struct Model, ppmin_centerpw, TYPE_U16, 0, 1000, 1800),
+    MAP("deltapw", struct Model, ppmin_deltapw, TYPE_U16, 0, 100, 700),
+    MAP_NODEF("switch", struct Model, train_sw, TYPE_SOURCE, 0, 0),
 };
 #undef MAP
 #undef MAP_NODEF
+#undef MAP_NAME
 
 // ---- Vocabularies ----
 constexpr const char *MODEL_TYPE_VAL[] = {"heli", "plane", "multi"};
@@ -376,7 +386,9 @@ namespace {
 // Stores `value` into the field a table entry names, in the field's width.
 void set_field(const char *section, u8 *record, const struct_map &m, const char *value) {
     u8 *field = record + m.offset;
-    s32 n = read_number(value);
+    s32 n = m.type == TYPE_SOURCE || m.type == TYPE_BUTTON
+                ? 0
+                : (s32)CONFIG_ReadNumber(section, m.str, value, m.lo, m.hi);
     switch (m.type) {
     case TYPE_U8:
     case TYPE_S8:
@@ -412,6 +424,22 @@ int assign_int(const char *section, void *record, const struct_map (&map)[N], co
         }
     }
     return 0;
+}
+
+// A list of numbers into s8 fields, each kept within lo…hi; one line reports the first outside.
+void read_list(const char *section, const char *name, const char *value, s8 *vals, int max_count, int lo,
+               int hi) {
+    s16 nums[MAX_POINTS];
+    int n = parse_int_list(value, nums, max_count, 2);
+    bool reported = false;
+    for (int i = 0; i < n; i++) {
+        int v = nums[i] < lo ? lo : nums[i] > hi ? hi : nums[i];
+        if (v != nums[i] && !reported) {
+            CONFIG_ClampNumber(section, name, value, nums[i], lo, hi);
+            reported = true;
+        }
+        vals[i] = (s8)v;
+    }
 }
 
 // Writes every table entry that has a default and differs from it.
@@ -478,7 +506,7 @@ int read_top(const char *section, int, const char *name, const char *value) {
         return 1;
     }
     if (strcasecmp(name, "automap") == 0) {
-        auto_map = (u8)read_number(value);
+        auto_map = (u8)CONFIG_ReadNumber(section, name, value, 0, 255);
         return 1;
     }
     if (strcasecmp(name, "mixermode") == 0) {
@@ -520,12 +548,7 @@ int read_radio(const char *section, int, const char *name, const char *value) {
         tfp_printf("Unknown protocol: %s\n", value);
         return 1;
     }
-    if (assign_int(section, &Model, _secradio, name, value)) {
-        // Protocols send this many entries of Channels.
-        if (strcasecmp(name, "num_channels") == 0)
-            Model.num_channels = (u8)clamp(read_number(value), 1, NUM_OUT_CHANNELS);
-        return 1;
-    }
+    if (assign_int(section, &Model, _secradio, name, value)) return 1;
     if (strcasecmp(name, "tx_power") == 0) {
         int p = find_word(RADIO_TX_POWER_VAL, value);
         if (p < 0)
@@ -550,7 +573,7 @@ void write_radio(FILE *fh) {
 
 // ---- [protocol_opts] ----
 
-int read_proto_opt(const char *, int, const char *name, const char *value) {
+int read_proto_opt(const char *section, int, const char *name, const char *value) {
     const char *const *opts = PROTOCOL_GetOptions();
     if (!opts) return 1;
     struct ProtoOption opt;
@@ -558,8 +581,9 @@ int read_proto_opt(const char *, int, const char *name, const char *value) {
         if (mapstrcasecmp(name, opt.name) != 0) continue;
         if (opt.numeric) {
             // The protocols index their own tables with some options: keep them in range.
-            Model.proto_opts[n] = (s16)clamp(read_number(value), opt.min < opt.max ? opt.min : opt.max,
-                                             opt.min < opt.max ? opt.max : opt.min);
+            Model.proto_opts[n] =
+                (s16)CONFIG_ReadNumber(section, name, value, opt.min < opt.max ? opt.min : opt.max,
+                                       opt.min < opt.max ? opt.max : opt.min);
             return 1;
         }
         for (int v = 0; v < opt.num_values; v++) {
@@ -656,7 +680,7 @@ int read_mixer(const char *section, int, const char *name, const char *value) {
         return 1;
     }
     if (strcasecmp(name, "points") == 0) {
-        parse_int_list(value, m->curve.points, MAX_POINTS, 0);
+        read_list(section, name, value, m->curve.points, MAX_POINTS, -127, 127);
         return 1;
     }
     if (strcasecmp(name, "smooth") == 0) {
@@ -722,14 +746,14 @@ int read_channel(const char *section, int idx, const char *name, const char *val
         if (strcasecmp(value, "off") == 0) {
             limit->flags &= ~CH_FAILSAFE_EN;
         } else {
-            limit->failsafe = (s8)read_number(value);
+            limit->failsafe = (s8)CONFIG_ReadNumber(section, name, value, -125, 125);
             limit->flags |= CH_FAILSAFE_EN;
         }
         return 1;
     }
     if (assign_int(section, limit, _seclimit, name, value)) return 1;
     if (strcasecmp(name, "min") == 0) {
-        limit->min = (u8)(-read_number(value));
+        limit->min = (u8)(-CONFIG_ReadNumber(section, name, value, -250, 0));
         return 1;
     }
     if (strcasecmp(name, "template") == 0) return read_template(section, &Model.templates[idx], value);
@@ -791,7 +815,7 @@ void write_virtchans(FILE *fh) {
 
 int read_ppmin(const char *section, int, const char *name, const char *value) {
     if (strcasecmp(name, "num_channels") == 0) {
-        int n = clamp(read_number(value), 0, NUM_PPM_CHANNELS);
+        int n = (int)CONFIG_ReadNumber(section, name, value, 0, NUM_PPM_CHANNELS);
         Model.num_ppmin = (Model.num_ppmin & 0xC0) | n;
         return 1;
     }
@@ -801,13 +825,7 @@ int read_ppmin(const char *section, int, const char *name, const char *value) {
                 Model.num_ppmin = (Model.num_ppmin & 0x3F) | (i << 6);
         return 1;
     }
-    if (assign_int(section, &Model, _secppm, name, value)) {
-        // Within the editor's ranges: a 0 would not even survive a save, since the writer leaves
-        // 0 out and reading starts from the defaults.
-        Model.ppmin_centerpw = (u16)clamp(Model.ppmin_centerpw, 1000, 1800);
-        Model.ppmin_deltapw = (u16)clamp(Model.ppmin_deltapw, 100, 700);
-        return 1;
-    }
+    if (assign_int(section, &Model, _secppm, name, value)) return 1;
     if (has_prefix(name, "map")) {
         int n = section_num(name, 3);
         if (n < 1 || n > NUM_PPM_CHANNELS) return 1;
@@ -865,7 +883,7 @@ int read_trim(const char *section, int idx, const char *name, const char *value)
         return 1;
     }
     if (strcasecmp(name, "value") == 0) {
-        parse_int_list(value, trim->value, 3, 0);
+        read_list(section, name, value, trim->value, 3, -100, 100);
         return 1;
     }
     tfp_printf("%s: Unknown trim setting: %s\n", section, name);
@@ -1189,6 +1207,11 @@ int layout_ini_handler(void *user, const char *section, const char *name, const 
         tfp_printf("Could not parse coordinates from %s=%s\n", name, value);
         return 1;
     }
+    // On the screen and within the bytes that hold them: nothing wraps onto another place.
+    nums[0] = (s16)CONFIG_ClampNumber(section, name, value, nums[0], 0, GUI_LCD_WIDTH - 1);
+    nums[1] = (s16)CONFIG_ClampNumber(section, name, value, nums[1], 0, GUI_LCD_HEIGHT - 1);
+    for (int i = 2; i < num; i++)
+        nums[i] = (s16)CONFIG_ClampNumber(section, name, value, nums[i], 0, 255);
     u8 src = 0;
     u8 extra[3] = {(u8)nums[2], (u8)nums[3], (u8)nums[4]};
     switch (type) {

@@ -5,6 +5,7 @@
 #include "config/language.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -19,40 +20,87 @@ u32 crc32; // of the record as last loaded or written
 
 const char FILENAME[] = "tx.ini";
 
+// ---- The file's sections ----
+// Each section with its keys, in the order they are written. A key is a number field of the
+// record (or of one calibration) with the range the configuration pages allow; a number outside
+// it is stored as the nearest end. Reader and writer both go by these tables.
+struct Key {
+    const char *name;
+    u16 offset; // in the section's record
+    u8 size;    // bytes of the field: 1, 2 or 4
+    long long lo, hi;
+};
+
+#define KEY(name, rec, field, lo, hi)                                                                        \
+    { name, (u16)offsetof(rec, field), (u8)sizeof(((rec *)nullptr)->field), lo, hi }
+
+constexpr u32 MAX_MODELS = 255;
+const Key TOP_KEYS[] = {
+    KEY("current_model", struct Transmitter, current_model, 1, MAX_MODELS), // model 0 is the default model
+    KEY("language", struct Transmitter, language, 0, 255),
+    KEY("music_shutdown", struct Transmitter, music_shutdown, 0, 1),
+    KEY("mode", struct Transmitter, mode, MODE_1, MODE_4),
+    KEY("brightness", struct Transmitter, backlight, 0, 10),
+    KEY("contrast", struct Transmitter, contrast, 0, 10),
+    KEY("volume", struct Transmitter, volume, 0, 10),
+    KEY("vibration", struct Transmitter, vibration_state, 0, 1),
+    KEY("power_alarm", struct Transmitter, power_alarm, 0, 60),
+    KEY("batt_alarm", struct Transmitter, batt_alarm, 5500, 12000),
+    KEY("batt_critical", struct Transmitter, batt_critical, 0, 65535),
+    KEY("batt_warning_interval", struct Transmitter, batt_warning_interval, 0, 60),
+    KEY("splash_delay", struct Transmitter, splash_delay, 0, 255),
+};
+const Key CALIBRATE_KEYS[] = {
+    KEY("max", struct StickCalibration, max, 0, 65535),
+    KEY("min", struct StickCalibration, min, 0, 65535),
+    KEY("zero", struct StickCalibration, zero, 0, 65535),
+};
+const Key AUTODIMMER_KEYS[] = {
+    KEY("timer", struct AutoDimmer, timer, 0, 120000),
+    KEY("dimvalue", struct AutoDimmer, backlight_dim_value, 0, 10),
+};
+const Key TIMERSETTINGS_KEYS[] = {
+    KEY("prealerttime", struct CountDownTimerSettings, prealert_time, 0, 60000),
+    KEY("prealertinterval", struct CountDownTimerSettings, prealert_interval, 0, 60000),
+    KEY("timeupinterval", struct CountDownTimerSettings, timeup_interval, 0, 60000),
+};
+#undef KEY
+
 const char SECTION_CALIBRATE[] = "calibrate";
-const char CALIBRATE_MAX[] = "max";
-const char CALIBRATE_MIN[] = "min";
-const char CALIBRATE_ZERO[] = "zero";
-
-const char SECTION_AUTODIMMER[] = "autodimmer";
-const char AUTODIMMER_TIME[] = "timer";
-const char AUTODIMMER_DIMVALUE[] = "dimvalue";
-
-const char SECTION_TIMERSETTINGS[] = "countdowntimersettings";
-const char TIMERSETTINGS_PREALERT_TIME[] = "prealerttime";
-const char TIMERSETTINGS_PREALERT_INTERVAL[] = "prealertinterval";
-const char TIMERSETTINGS_TIMEUP_INTERVAL[] = "timeupinterval";
-
 const char SECTION_TELEMETRY[] = "telemetry";
 const char TELEM_TEMP[] = "temp";
 const char TELEM_LENGTH[] = "length";
 const char *const TELEM_TEMP_VAL[] = {"celcius", "farenheit"};
 const char *const TELEM_LENGTH_VAL[] = {"meters", "feet"};
 
-// Top-level keys in the order they are written.
-const char CURRENT_MODEL[] = "current_model";
-const char LANGUAGE[] = "language";
-const char MUSIC_SHUTDOWN[] = "music_shutdown";
-const char MODE[] = "mode";
-const char BRIGHTNESS[] = "brightness";
-const char CONTRAST[] = "contrast";
-const char VOLUME[] = "volume";
-const char VIBRATION[] = "vibration";
-const char POWER_ALARM[] = "power_alarm";
-const char BATT_ALARM[] = "batt_alarm";
-const char BATT_CRITICAL[] = "batt_critical";
-const char BATT_WARNING_INTERVAL[] = "batt_warning_interval";
-const char SPLASH_DELAY[] = "splash_delay";
+int read_telemetry(const char *name, const char *value);
+void write_telemetry(FILE *fh);
+
+struct Section {
+    const char *name;
+    int count;       // numbered sections ("calibrate1" …): how many; 0 for the others
+    const Key *keys; // number keys, or none
+    size_t num_keys;
+    u8 *(*record)(int idx);                           // what the keys are in
+    const char *format;                               // of a key line
+    int (*read)(const char *name, const char *value); // the other keys: 1 accepted, 0 unknown
+    void (*write)(FILE *fh);
+};
+
+template <size_t N> constexpr size_t count(const Key (&)[N]) {
+    return N;
+}
+
+const Section SECTIONS[] = {
+    {"", 0, TOP_KEYS, count(TOP_KEYS), [](int) { return (u8 *)&Transmitter; }, "%s=%d\n", nullptr, nullptr},
+    {SECTION_CALIBRATE, NUM_STICK_CALIBRATIONS, CALIBRATE_KEYS, count(CALIBRATE_KEYS),
+     [](int i) { return (u8 *)&Transmitter.calibration[i]; }, "  %s=%d\n", nullptr, nullptr},
+    {"autodimmer", 0, AUTODIMMER_KEYS, count(AUTODIMMER_KEYS),
+     [](int) { return (u8 *)&Transmitter.auto_dimmer; }, "%s=%u\n", nullptr, nullptr},
+    {"countdowntimersettings", 0, TIMERSETTINGS_KEYS, count(TIMERSETTINGS_KEYS),
+     [](int) { return (u8 *)&Transmitter.countdown_timer_settings; }, "%s=%u\n", nullptr, nullptr},
+    {SECTION_TELEMETRY, 0, nullptr, 0, nullptr, nullptr, read_telemetry, write_telemetry},
+};
 
 bool match(const char *a, const char *b) {
     return strcasecmp(a, b) == 0;
@@ -61,6 +109,8 @@ bool match(const char *a, const char *b) {
 void set_flag(u8 *flags, u8 flag, bool on) {
     *flags = on ? (*flags | flag) : (*flags & ~flag);
 }
+
+// ---- Reading ----
 
 // The calibration number after "calibrate": 1 … n, 0 when no number follows, -1 for a number
 // that names no calibration (0 or negative).
@@ -74,169 +124,116 @@ int calibration_number(const char *suffix) {
     return n < 1 ? -1 : n;
 }
 
-int ini_handler(void *user, const char *section, const char *name, const char *value) {
-    struct Transmitter *t = static_cast<struct Transmitter *>(user);
-    int value_int = atoi(value);
-
-    if (section[0] == '\0') {
-        if (match(name, CURRENT_MODEL)) {
-            t->current_model = value_int;
-            // Model 0 is the default model: saving under it would overwrite the template.
-            if (t->current_model == 0) {
-                tfp_printf("%s: %s 0 is not a model, using 1\n", FILENAME, CURRENT_MODEL);
-                t->current_model = 1;
-            }
-            return 1;
-        }
-        if (match(name, LANGUAGE)) {
-            t->language = value_int;
-            return 1;
-        }
-        if (match(name, MUSIC_SHUTDOWN)) {
-            t->music_shutdown = value_int;
-            return 1;
-        }
-        if (match(name, MODE)) {
-            t->mode = static_cast<enum Mode>(value_int);
-            return 1;
-        }
-        if (match(name, BRIGHTNESS)) {
-            t->backlight = value_int;
-            return 1;
-        }
-        if (match(name, CONTRAST)) {
-            t->contrast = value_int;
-            return 1;
-        }
-        if (match(name, VOLUME)) {
-            t->volume = value_int;
-            return 1;
-        }
-        if (match(name, VIBRATION)) {
-            t->vibration_state = value_int;
-            return 1;
-        }
-        if (match(name, POWER_ALARM)) {
-            t->power_alarm = value_int;
-            return 1;
-        }
-        if (match(name, BATT_ALARM)) {
-            t->batt_alarm = value_int;
-            return 1;
-        }
-        if (match(name, BATT_CRITICAL)) {
-            t->batt_critical = value_int;
-            return 1;
-        }
-        if (match(name, BATT_WARNING_INTERVAL)) {
-            t->batt_warning_interval = value_int;
-            return 1;
-        }
-        if (match(name, SPLASH_DELAY)) {
-            t->splash_delay = value_int;
-            return 1;
-        }
+void store(u8 *field, u8 size, u32 v) {
+    if (size == 1) {
+        *field = (u8)v;
+    } else if (size == 2) {
+        u16 x = (u16)v;
+        memcpy(field, &x, sizeof x);
+    } else {
+        memcpy(field, &v, sizeof v);
     }
-    const size_t calibrate_len = sizeof SECTION_CALIBRATE - 1;
-    if (strlen(section) > calibrate_len && strncasecmp(section, SECTION_CALIBRATE, calibrate_len) == 0) {
-        int idx = calibration_number(section + calibrate_len);
-        if (idx == 0) {
+}
+
+u32 fetch(const u8 *field, u8 size) {
+    if (size == 1) return *field;
+    if (size == 2) {
+        u16 x;
+        memcpy(&x, field, sizeof x);
+        return x;
+    }
+    u32 x;
+    memcpy(&x, field, sizeof x);
+    return x;
+}
+
+int read_telemetry(const char *name, const char *value) {
+    if (match(name, TELEM_TEMP)) {
+        set_flag(&Transmitter.telem, TELEMUNIT_FAREN, match(value, TELEM_TEMP_VAL[1]));
+        return 1;
+    }
+    if (match(name, TELEM_LENGTH)) {
+        set_flag(&Transmitter.telem, TELEMUNIT_FEET, match(value, TELEM_LENGTH_VAL[1]));
+        return 1;
+    }
+    return 0;
+}
+
+// The section a line belongs to and, for numbered ones, its index; nullptr for none (with idx
+// -1 when the section is known but its line was already answered, result in *result).
+const Section *find_section(const char *section, int *idx, int *result) {
+    *idx = 0;
+    for (const Section &s : SECTIONS) {
+        if (!s.count) {
+            if (match(section, s.name)) return &s;
+            continue;
+        }
+        const size_t len = strlen(s.name);
+        if (strlen(section) <= len || strncasecmp(section, s.name, len) != 0) continue;
+        int n = calibration_number(section + len);
+        if (n == 0) {
             tfp_printf("%s: Unknown Calibration\n", section);
-            return 0;
+            *result = 0;
+            return nullptr;
         }
-        if (idx > NUM_STICK_CALIBRATIONS) {
-            tfp_printf("%s: Only %d calibrations are supported\n", section, NUM_STICK_CALIBRATIONS);
-            return 1;
-        }
-        if (idx > 0) {
-            struct StickCalibration *cal = &t->calibration[idx - 1];
-            if (match(name, CALIBRATE_MAX)) {
-                cal->max = value_int;
-                return 1;
-            }
-            if (match(name, CALIBRATE_MIN)) {
-                cal->min = value_int;
-                return 1;
-            }
-            if (match(name, CALIBRATE_ZERO)) {
-                cal->zero = value_int;
-                return 1;
-            }
+        if (n > s.count) {
+            tfp_printf("%s: Only %d calibrations are supported\n", section, s.count);
+            *result = 1;
+            return nullptr;
         }
         // A number below 1 names no calibration: an unknown section like any other.
+        if (n < 0) return nullptr;
+        *idx = n - 1;
+        return &s;
     }
-    if (match(section, SECTION_AUTODIMMER)) {
-        if (match(name, AUTODIMMER_TIME)) {
-            t->auto_dimmer.timer = value_int;
+    return nullptr;
+}
+
+int ini_handler(void *, const char *section, const char *name, const char *value) {
+    int idx, result = -2;
+    const Section *s = find_section(section, &idx, &result);
+    if (result != -2) return result;
+    if (s) {
+        for (size_t k = 0; k < s->num_keys; k++) {
+            const Key &key = s->keys[k];
+            if (!match(name, key.name)) continue;
+            store(s->record(idx) + key.offset, key.size,
+                  (u32)CONFIG_ReadNumber(section, key.name, value, key.lo, key.hi));
             return 1;
         }
-        if (match(name, AUTODIMMER_DIMVALUE)) {
-            t->auto_dimmer.backlight_dim_value = value_int;
-            return 1;
-        }
-    }
-    if (match(section, SECTION_TIMERSETTINGS)) {
-        if (match(name, TIMERSETTINGS_PREALERT_TIME)) {
-            t->countdown_timer_settings.prealert_time = value_int;
-            return 1;
-        }
-        if (match(name, TIMERSETTINGS_PREALERT_INTERVAL)) {
-            t->countdown_timer_settings.prealert_interval = value_int;
-            return 1;
-        }
-        if (match(name, TIMERSETTINGS_TIMEUP_INTERVAL)) {
-            t->countdown_timer_settings.timeup_interval = value_int;
-            return 1;
-        }
-    }
-    if (match(section, SECTION_TELEMETRY)) {
-        if (match(name, TELEM_TEMP)) {
-            set_flag(&t->telem, TELEMUNIT_FAREN, match(value, TELEM_TEMP_VAL[1]));
-            return 1;
-        }
-        if (match(name, TELEM_LENGTH)) {
-            set_flag(&t->telem, TELEMUNIT_FEET, match(value, TELEM_LENGTH_VAL[1]));
-            return 1;
-        }
+        if (s->read && s->read(name, value)) return 1;
     }
     tfp_printf("Unknown values section: %s key: %s\n", section, name);
     return 0;
 }
 
-void write_settings(FILE *fh) {
+// ---- Writing ----
+
+void write_telemetry(FILE *fh) {
     const struct Transmitter &t = Transmitter;
-    tfp_fprintf(fh, "%s=%d\n", CURRENT_MODEL, t.current_model);
-    tfp_fprintf(fh, "%s=%d\n", LANGUAGE, t.language);
-    tfp_fprintf(fh, "%s=%d\n", MUSIC_SHUTDOWN, t.music_shutdown);
-    tfp_fprintf(fh, "%s=%d\n", MODE, t.mode);
-    tfp_fprintf(fh, "%s=%d\n", BRIGHTNESS, t.backlight);
-    tfp_fprintf(fh, "%s=%d\n", CONTRAST, t.contrast);
-    tfp_fprintf(fh, "%s=%d\n", VOLUME, t.volume);
-    tfp_fprintf(fh, "%s=%d\n", VIBRATION, t.vibration_state);
-    tfp_fprintf(fh, "%s=%d\n", POWER_ALARM, t.power_alarm);
-    tfp_fprintf(fh, "%s=%d\n", BATT_ALARM, t.batt_alarm);
-    tfp_fprintf(fh, "%s=%d\n", BATT_CRITICAL, t.batt_critical);
-    tfp_fprintf(fh, "%s=%d\n", BATT_WARNING_INTERVAL, t.batt_warning_interval);
-    tfp_fprintf(fh, "%s=%d\n", SPLASH_DELAY, t.splash_delay);
-    for (int i = 0; i < NUM_STICK_CALIBRATIONS; i++) {
-        tfp_fprintf(fh, "[%s%d]\n", SECTION_CALIBRATE, i + 1);
-        tfp_fprintf(fh, "  %s=%d\n", CALIBRATE_MAX, t.calibration[i].max);
-        tfp_fprintf(fh, "  %s=%d\n", CALIBRATE_MIN, t.calibration[i].min);
-        tfp_fprintf(fh, "  %s=%d\n", CALIBRATE_ZERO, t.calibration[i].zero);
-    }
-    tfp_fprintf(fh, "[%s]\n", SECTION_AUTODIMMER);
-    tfp_fprintf(fh, "%s=%u\n", AUTODIMMER_TIME, (unsigned)t.auto_dimmer.timer);
-    tfp_fprintf(fh, "%s=%u\n", AUTODIMMER_DIMVALUE, (unsigned)t.auto_dimmer.backlight_dim_value);
-    tfp_fprintf(fh, "[%s]\n", SECTION_TIMERSETTINGS);
-    tfp_fprintf(fh, "%s=%u\n", TIMERSETTINGS_PREALERT_TIME,
-                (unsigned)t.countdown_timer_settings.prealert_time);
-    tfp_fprintf(fh, "%s=%u\n", TIMERSETTINGS_PREALERT_INTERVAL,
-                (unsigned)t.countdown_timer_settings.prealert_interval);
-    tfp_fprintf(fh, "%s=%u\n", TIMERSETTINGS_TIMEUP_INTERVAL,
-                (unsigned)t.countdown_timer_settings.timeup_interval);
-    tfp_fprintf(fh, "[%s]\n", SECTION_TELEMETRY);
     tfp_fprintf(fh, "%s=%s\n", TELEM_TEMP, TELEM_TEMP_VAL[(t.telem & TELEMUNIT_FAREN) ? 1 : 0]);
     tfp_fprintf(fh, "%s=%s\n", TELEM_LENGTH, TELEM_LENGTH_VAL[(t.telem & TELEMUNIT_FEET) ? 1 : 0]);
+}
+
+void write_keys(FILE *fh, const Section &s, int idx) {
+    for (size_t k = 0; k < s.num_keys; k++) {
+        const Key &key = s.keys[k];
+        u32 v = fetch(s.record(idx) + key.offset, key.size);
+        tfp_fprintf(fh, s.format, key.name, v);
+    }
+}
+
+void write_settings(FILE *fh) {
+    for (const Section &s : SECTIONS) {
+        for (int i = 0; i < (s.count ? s.count : 1); i++) {
+            if (s.count)
+                tfp_fprintf(fh, "[%s%d]\n", s.name, i + 1);
+            else if (s.name[0])
+                tfp_fprintf(fh, "[%s]\n", s.name);
+            write_keys(fh, s, i);
+            if (s.write) s.write(fh);
+        }
+    }
 }
 } // namespace
 

@@ -147,7 +147,7 @@ void build_ch_data() {
 }
 
 u16 hk310_value(s32 pulse) {
-    return (u16)~(u16)((pulse * 4) / 3);
+    return (u16) ~(u16)((pulse * 4) / 3);
 }
 
 void build_hk310_data() {

@@ -8,7 +8,7 @@
 #include "protocol/interface.h"
 
 #include "mixer.h"
-#include "protocol/id_generator.h"
+#include "protocol/nrf24l01_common.h"
 #include "telemetry.h"
 
 namespace {
@@ -374,7 +374,7 @@ void initialize(bool bind) {
         tfp_printf("Hubsan: the A7105 did not start\n");
         return;
     }
-    sessionid = id_generator_state();
+    sessionid = nrf::id_state();
     channel = allowed_ch[sessionid % sizeof allowed_ch];
     id_data = ID_NORMAL;
     bind_passes = 0;

@@ -7,7 +7,7 @@
 #include "protocol/interface.h"
 
 #include "mixer.h"
-#include "protocol/id_generator.h"
+#include "protocol/nrf24l01_common.h"
 
 #include <array>
 
@@ -111,7 +111,7 @@ u16 joysway_cb() {
 
 void initialize() {
     CLOCK_StopTimer();
-    id = (id_generator_state() >> 8) | 0xF8000000;
+    id = (nrf::id_state() >> 8) | 0xF8000000;
     bool started = false;
     for (int i = 0; i < MAX_START_TRIES && !started; i++) {
         A7105_Reset();

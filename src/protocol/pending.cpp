@@ -45,15 +45,6 @@ struct Pending {
 
 // One option a line: its name, its value texts, the null that ends it.
 // clang-format off
-const char *const sfhss_opts[] = {
-    "Freq-Fine", "-127", "127", nullptr,
-    "Freq-Coarse", "-127", "127", nullptr,
-    nullptr,
-};
-const char *const cflie_opts[] = {
-    "Telemetry", "Off", "On", nullptr,
-    nullptr,
-};
 const char *const cx10_opts[] = {
     "Format", "Green", "Blue-A", "DM007", "Q282", "JC3015-1", "JC3015-2", "MK33041", "Q242", nullptr,
     nullptr,
@@ -98,22 +89,11 @@ const char *const q303_opts[] = {
     "Format", "Q303", "CX35", "CX10D", "CX10WD", nullptr,
     nullptr,
 };
-const char *const testrf_opts[] = {
-    "Radio", "CYRF6936", "A7105", "CC2500", "NRF24L01", nullptr,
-    "Tx Power", "0", "7", nullptr,
-    "RF Channel", "1", "85", nullptr,
-    "Rate(ms)", "5", "50", nullptr,
-    nullptr,
-};
 
 // clang-format on
 
 
 constexpr Pending pending[] = {
-    {PROTOCOL_FRSKY1WAY, 8, 8, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_SKYARTEC, 7, 7, AUTOBIND_NEVER, ID_FIXED_ID, TELEM_NONE, 0, 0, nullptr, nullptr, nullptr},
-    {PROTOCOL_SFHSS, 8, 8, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, sfhss_opts, nullptr, nullptr},
-    {PROTOCOL_CFlie, 5, 5, AUTOBIND_NEVER, ID_FIXED_ID, 0, 1, TELEM_DSM, cflie_opts, nullptr, nullptr},
     {PROTOCOL_CX10, 12, 5, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cx10_opts, nullptr, nullptr},
     {PROTOCOL_CG023, 9, 9, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, cg023_opts, nullptr, nullptr},
     {PROTOCOL_HONTAI, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, hontai_opts, nullptr, nullptr},
@@ -126,7 +106,6 @@ constexpr Pending pending[] = {
     {PROTOCOL_FQ777, 10, 10, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, fq777_opts, nullptr, nullptr},
     {PROTOCOL_INAV, 16, 16, AUTOBIND_ALWAYS, ID_NONE, 0, 0, TELEM_DSM, inav_opts, nullptr, nullptr},
     {PROTOCOL_Q303, 11, 11, AUTOBIND_ALWAYS, ID_FIXED_ID, TELEM_NONE, 0, 0, q303_opts, nullptr, nullptr},
-    {PROTOCOL_TESTRF, 12, 6, AUTOBIND_ALWAYS, ID_NONE, TELEM_NONE, 0, 0, testrf_opts, nullptr, nullptr},
 };
 
 const Pending *find_pending() {
@@ -178,18 +157,6 @@ intptr_t pending_cmds(enum ProtoCmds cmd) {
 }
 } // namespace
 
-intptr_t FRSKY1WAY_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SKYARTEC_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t SFHSS_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t CFlie_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
 intptr_t CX10_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
@@ -224,8 +191,5 @@ intptr_t INAV_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }
 intptr_t Q303_Cmds(enum ProtoCmds cmd) {
-    return pending_cmds(cmd);
-}
-intptr_t TESTRF_Cmds(enum ProtoCmds cmd) {
     return pending_cmds(cmd);
 }

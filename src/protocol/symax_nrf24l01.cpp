@@ -103,8 +103,8 @@ void build_x5c(bool bind) {
     packet[4] = x5c_trim(rudder, false);
     packet[5] = x5c_trim(elevator, true);
     packet[6] = x5c_trim(aileron, false);
-    packet[14] = (u8)((flags & FLAG_FLIP) | ((flags & FLAG_VIDEO) ? 0x10 : 0) | ((flags & FLAG_PICTURE) ? 0x08 : 0) |
-                      0x04);
+    packet[14] = (u8)((flags & FLAG_FLIP) | ((flags & FLAG_VIDEO) ? 0x10 : 0) |
+                      ((flags & FLAG_PICTURE) ? 0x08 : 0) | 0x04);
     packet[15] = nrf::sum(packet, 0, 14);
 }
 
@@ -139,8 +139,8 @@ void send_packet(bool bind) {
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, chans[current_chan]);
     NRF24L01_FlushTx();
     NRF24L01_WritePayload(packet, packet_size);
-    tfp_printf("pkt %d: chan 0x%02x, bind %d, data %02x", (int)packet_counter, chans[current_chan], bind ? 1 : 0,
-               packet[0]);
+    tfp_printf("pkt %d: chan 0x%02x, bind %d, data %02x", (int)packet_counter, chans[current_chan],
+               bind ? 1 : 0, packet[0]);
     for (int i = 1; i < packet_size; i++)
         tfp_printf(" %02x", packet[i]);
     tfp_printf("\n");

@@ -262,3 +262,31 @@ TEST(ShippedDisplay, ConfigIniIsCleanAndFits) {
     ASSERT_EQ(LCD_ImageDimensions("media/splash.bmp", &sw, &sh), 1);
     EXPECT_LT(sh, 61 - m.line_height);
 }
+
+// Lengths stay on the screen and colours within 24 bits: a number outside is kept at the nearest
+// end, never wrapped into its field, and said once with the file, the key and the value.
+TEST_F(DisplayFile, OutOfRangeNumbersAreClampedAndReported) {
+    struct Case {
+        const char *ini;
+        int (*stored)();
+        int expected;
+        const char *printed;
+    } cases[] = {
+        {"[general]\nline_height=300\n", [] { return (int)Display.metrics.line_height; }, 64,
+         "media/config.ini: [general] line_height=300 is out of range, using 64\n"},
+        {"[general]\nheader_height=-2\n", [] { return (int)Display.metrics.header_height; }, 0,
+         "media/config.ini: [general] header_height=-2 is out of range, using 0\n"},
+        {"[general]\nline_space=64\n", [] { return (int)Display.metrics.line_space; }, 64, ""},
+        {"[select]\nwidth=257\n", [] { return (int)Display.select_width; }, 64,
+         "media/config.ini: [select] width=257 is out of range, using 64\n"},
+        // Above 24 bits the top bits would otherwise land in the colour.
+        {"[select]\ncolor=1000000\n", [] { return (int)Display.select_color; }, 0xFFFF,
+         "media/config.ini: [select] color=1000000 is out of range, using 16777215\n"},
+        {"[bargraph]\nfg_color=-1\n", [] { return (int)Display.bargraph.fg_color_zero; }, 0,
+         "media/config.ini: [bargraph] fg_color=-1 is out of range, using 0\n"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(read_ini(c.ini), c.printed) << c.ini;
+        EXPECT_EQ(c.stored(), c.expected) << c.ini;
+    }
+}

@@ -31,7 +31,7 @@ class Hardware : public ConfigDir {
 TEST_F(Hardware, KeysOfTheModulesSection) {
     std::string console;
     EXPECT_EQ(load("txid=1a2b\nother=1\n[Modules]\nenable-A7105=A13\nENABLE_cc2500=c2\nhas_pa-cyrf6936=0\n"
-                   "has_pa-nrf24l01=1\nconfig-cc2500=1\nconfig-a7105=1ff\nforce=1\n",
+                   "has_pa-nrf24l01=1\nconfig-cc2500=1\nconfig-a7105=ff\nforce=1\n",
                    &console),
               0);
     const struct Transmitter &t = Transmitter;
@@ -43,10 +43,26 @@ TEST_F(Hardware, KeysOfTheModulesSection) {
     EXPECT_EQ(t.module_enable[CYRF6936].port, 0xBBBBBBBBu) << "kept from the defaults";
     EXPECT_EQ(t.module_poweramp, 1 << NRF24L01);
     EXPECT_EQ(t.module_config[CC2500], 1);
-    EXPECT_EQ(t.module_config[A7105], 0xFF) << "low 8 bits";
+    EXPECT_EQ(t.module_config[A7105], 0xFF);
     EXPECT_EQ(t.extra_hardware, FORCE_MODULES);
     EXPECT_EQ(console, "Set A7105 Enable: A13 port: aaaaaaaa pin: 2000\n"
                        "Set CC2500 Enable: c2 port: cccccccc pin: 0004\n");
+}
+
+// Hexadecimal numbers too wide for their fields are kept at the nearest end, not cut to their
+// low bits, and said on the console.
+TEST_F(Hardware, OutOfRangeNumbersAreClampedAndReported) {
+    std::string console;
+    load("txid=1ffffffff\n[modules]\nconfig-a7105=1fe\nconfig-cc2500=-3\n", &console);
+    EXPECT_EQ(Transmitter.txid, 0xFFFFFFFFu);
+    EXPECT_EQ(Transmitter.module_config[A7105], 0xFF);
+    EXPECT_EQ(Transmitter.module_config[CC2500], 0);
+    EXPECT_EQ(console, "hardware.ini: txid=1ffffffff is out of range, using 4294967295\n"
+                       "hardware.ini: [modules] config-a7105=1fe is out of range, using 255\n"
+                       "hardware.ini: [modules] config-cc2500=-3 is out of range, using 0\n");
+    load("txid=ffffffff\n", &console);
+    EXPECT_EQ(Transmitter.txid, 0xFFFFFFFFu);
+    EXPECT_EQ(console, "");
 }
 
 TEST_F(Hardware, RejectedLinesChangeNothing) {

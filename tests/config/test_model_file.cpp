@@ -646,6 +646,93 @@ TEST_F(ModelFile, NumbersForFixedTablesAreKeptInRange) {
     EXPECT_EQ(Model.pagecfg2.elem[6].src, 42 + 42);
 }
 
+// A number outside what the pages allow is stored as the nearest end, never wrapped into its
+// field, and said once on the console; a number at an end is read as it stands.
+TEST_F(ModelFile, OutOfRangeNumbersAreClampedAndReported) {
+    const char *const MIXER = "[channel1]\ntemplate=complex\n[mixer]\nsrc=AIL\ndest=Ch1\n";
+    struct Case {
+        const char *name, *head, *line;
+        int (*stored)();
+        int expected;
+        const char *printed; // after "models/model1.ini: "; empty for none
+    } cases[] = {
+        {"MixerScale", MIXER, "scalar=200", [] { return (int)Model.mixers[0].scalar; }, 125,
+         "[mixer] scalar=200 is out of range, using 125"},
+        {"MixerScaleAtEnd", MIXER, "scalar=-125", [] { return (int)Model.mixers[0].scalar; }, -125, ""},
+        {"MixerOffset", MIXER, "offset=-300", [] { return (int)Model.mixers[0].offset; }, -125,
+         "[mixer] offset=-300 is out of range, using -125"},
+        {"CurvePoints", MIXER, "points=5,300,-200", [] { return (int)Model.mixers[0].curve.points[1]; }, 127,
+         "[mixer] points=5,300,-200 is out of range, using 127"},
+        {"LimitMax", "[channel1]\n", "max=300", [] { return (int)Model.limits[0].max; }, 250,
+         "[channel1] max=300 is out of range, using 250"},
+        {"LimitMin", "[channel2]\n", "min=-300", [] { return (int)Model.limits[1].min; }, 250,
+         "[channel2] min=-300 is out of range, using -250"},
+        {"LimitMinPositive", "[channel2]\n", "min=20", [] { return (int)Model.limits[1].min; }, 0,
+         "[channel2] min=20 is out of range, using 0"},
+        {"ServoScale", "[channel3]\n", "scalar=0", [] { return (int)Model.limits[2].servoscale; }, 1,
+         "[channel3] scalar=0 is out of range, using 1"},
+        {"Speed", "[channel3]\n", "speed=999", [] { return (int)Model.limits[2].speed; }, 250,
+         "[channel3] speed=999 is out of range, using 250"},
+        {"Subtrim", "[channel4]\n", "subtrim=70000", [] { return (int)Model.limits[3].subtrim; }, 500,
+         "[channel4] subtrim=70000 is out of range, using 500"},
+        {"SafetyValue", "[channel4]\n", "safetyval=-200", [] { return (int)Model.limits[3].safetyval; }, -150,
+         "[channel4] safetyval=-200 is out of range, using -150"},
+        {"Failsafe", "[channel5]\n", "failsafe=130", [] { return (int)Model.limits[4].failsafe; }, 125,
+         "[channel5] failsafe=130 is out of range, using 125"},
+        {"TrimStep", "[trim1]\nsrc=LEFT_V\n", "step=200", [] { return (int)Model.trims[0].step; }, 193,
+         "[trim1] step=200 is out of range, using 193"},
+        {"TrimValues", "[trim1]\nsrc=LEFT_V\n", "value=120,-5,-200",
+         [] { return (int)Model.trims[0].value[2]; }, -100,
+         "[trim1] value=120,-5,-200 is out of range, using 100"},
+        {"SwashMix", "[swash]\ntype=120\n", "ele_mix=150", [] { return (int)Model.swashmix[1]; }, 100,
+         "[swash] ele_mix=150 is out of range, using 100"},
+        {"CountdownStart", "[timer1]\ntype=countdown\n", "time=99999",
+         [] { return (int)Model.timer[0].timer; }, 5940, "[timer1] time=99999 is out of range, using 5940"},
+        {"PermanentValue", "[timer2]\ntype=permanent\n", "val=-1", [] { return (int)Model.timer[1].val; }, 0,
+         "[timer2] val=-1 is out of range, using 0"},
+        {"Channels", "[radio]\n", "num_channels=300", [] { return (int)Model.num_channels; }, 12,
+         "[radio] num_channels=300 is out of range, using 12"},
+        {"FixedIdAllBits", "[radio]\n", "fixed_id=-1", [] { return (int)(Model.fixed_id == 0xFFFFFFFF); }, 1,
+         ""},
+        {"FixedIdTooLong", "[radio]\n", "fixed_id=99999999999",
+         [] { return (int)(Model.fixed_id == 0xFFFFFFFF); }, 1,
+         "[radio] fixed_id=99999999999 is out of range, using 4294967295"},
+        {"ProtocolOption", "[radio]\nprotocol=AFHDS-2A\n[protocol_opts]\n", "Servo Hz=1000",
+         [] { return (int)Model.proto_opts[1]; }, 400,
+         "[protocol_opts] Servo Hz=1000 is out of range, using 400"},
+        {"PpmCentre", "[ppm-in]\nmode=stick\n", "centerpw=3000", [] { return (int)Model.ppmin_centerpw; },
+         1800, "[ppm-in] centerpw=3000 is out of range, using 1800"},
+        {"PpmChannels", "[ppm-in]\nmode=extend\n", "num_channels=9", [] { return Model.num_ppmin & 0x3F; }, 8,
+         "[ppm-in] num_channels=9 is out of range, using 8"},
+        {"ElementX", "[gui-128x64]\n", "Battery=300,10", [] { return elem_x(0); }, 127,
+         "[gui-128x64] Battery=300,10 is out of range, using 127"},
+        {"ElementY", "[gui-128x64]\n", "Battery=3,-10", [] { return elem_y(0) * (elem_x(0) == 3); }, 0,
+         "[gui-128x64] Battery=3,-10 is out of range, using 0"},
+        {"ToggleIcon", "[gui-128x64]\n", "Toggle=1,2,256,4,5,MIX",
+         [] { return (int)Model.pagecfg2.elem[0].extra[0]; }, 255,
+         "[gui-128x64] Toggle=1,2,256,4,5,MIX is out of range, using 255"},
+    };
+    for (const Case &c : cases) {
+        std::string out = load(std::string("name=x\n") + c.head + c.line + "\n");
+        EXPECT_EQ(c.stored(), c.expected) << c.name;
+        EXPECT_EQ(out, *c.printed ? std::string("models/model1.ini: ") + c.printed + "\n" : "") << c.name;
+    }
+}
+
+// The message names the file being read: a template, a layout, or the default layout a model reads.
+TEST_F(ModelFile, OutOfRangeMessagesNameTheirFile) {
+    write("template/wide.ini", "[mixer]\nsrc=AIL\ndest=Ch1\nscalar=127\n");
+    EXPECT_EQ(console([] { CONFIG_ReadTemplate("wide.ini"); }),
+              "template/wide.ini: [mixer] scalar=127 is out of range, using 125\n");
+    write("layout/far.ini", "[gui-128x64]\nModel=1,64\n");
+    EXPECT_EQ(console([] { CONFIG_ReadLayout("layout/far.ini"); }),
+              "layout/far.ini: [gui-128x64] Model=1,64 is out of range, using 63\n");
+    write("layout/default.ini", "[gui-128x64]\nModel=1,99\n");
+    EXPECT_EQ(load("[channel1]\nmax=251\n"),
+              "models/model1.ini: [channel1] max=251 is out of range, using 250\n"
+              "layout/default.ini: [gui-128x64] Model=1,99 is out of range, using 63\n");
+}
+
 TEST_F(ModelFile, LayoutElementsByType) {
     std::string out = load("[gui-128x64]\n"
                            "Toggle=1,2,3,4,5,MIX\n"

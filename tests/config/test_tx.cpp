@@ -136,17 +136,17 @@ TEST_F(Tx, EverySettingSurvivesARoundTrip) {
     t.volume = 0;
     t.vibration_state = 1;
     t.power_alarm = 15;
-    t.batt_alarm = 65535;
+    t.batt_alarm = 12000;
     t.batt_critical = 6000;
-    t.batt_warning_interval = 120;
+    t.batt_warning_interval = 60;
     t.splash_delay = 0;
     for (int i = 0; i < NUM_STICK_CALIBRATIONS; i++)
         t.calibration[i] = {(u16)(60000 + i), (u16)(100 + i), (u16)(30000 + i)};
     // Field by field: a whole-struct assignment may copy a temporary's padding bytes.
-    t.auto_dimmer.timer = 4294967295u;
-    t.auto_dimmer.backlight_dim_value = 255;
-    t.countdown_timer_settings.prealert_time = 123456;
-    t.countdown_timer_settings.prealert_interval = 65535;
+    t.auto_dimmer.timer = 120000;
+    t.auto_dimmer.backlight_dim_value = 10;
+    t.countdown_timer_settings.prealert_time = 60000;
+    t.countdown_timer_settings.prealert_interval = 60000;
     t.countdown_timer_settings.timeup_interval = 250;
     t.telem = TELEMUNIT_FEET;
     struct Transmitter before = t;
@@ -192,16 +192,65 @@ TEST_F(Tx, ReadingKeysAndMessages) {
         void (*expect)(struct Transmitter &); // applied to the defaults gives the result
     };
     const Row rows[] = {
-        {"CURRENT_MODEL=7\nVolume=3\nbrightness=300\n", "",
+        {"CURRENT_MODEL=7\nVolume=3\nbrightness=10\n", "",
          [](struct Transmitter &t) {
              t.current_model = 7;
              t.volume = 3;
-             t.backlight = 300 & 0xFF;
+             t.backlight = 10;
          }},
-        {"current_model=0\n", "tx.ini: current_model 0 is not a model, using 1\n",
+        // Out of range: the nearest end the pages allow, never a wrapped number. Model 0 is the
+        // default model, which a save must not overwrite.
+        {"current_model=0\n", "tx.ini: current_model=0 is out of range, using 1\n",
          [](struct Transmitter &) {}},
-        {"current_model=256\n", "tx.ini: current_model 0 is not a model, using 1\n",
-         [](struct Transmitter &) {}},
+        {"current_model=300\nmode=7\n",
+         "tx.ini: current_model=300 is out of range, using 255\ntx.ini: mode=7 is out of range, using 4\n",
+         [](struct Transmitter &t) {
+             t.current_model = 255;
+             t.mode = MODE_4;
+         }},
+        {"brightness=300\ncontrast=-1\nvolume=11\nvibration=2\nmusic_shutdown=9\npower_alarm=61\n",
+         "tx.ini: brightness=300 is out of range, using 10\ntx.ini: contrast=-1 is out of range, using 0\n"
+         "tx.ini: volume=11 is out of range, using 10\ntx.ini: vibration=2 is out of range, using 1\n"
+         "tx.ini: music_shutdown=9 is out of range, using 1\ntx.ini: power_alarm=61 is out of range, using "
+         "60\n",
+         [](struct Transmitter &t) {
+             t.backlight = 10;
+             t.contrast = 0;
+             t.volume = 10;
+             t.vibration_state = 1;
+             t.music_shutdown = 1;
+             t.power_alarm = 60;
+         }},
+        {"batt_alarm=99999999999\nbatt_critical=-1\nbatt_warning_interval=61\nsplash_delay=256\nlanguage="
+         "256\n",
+         "tx.ini: batt_alarm=99999999999 is out of range, using 12000\n"
+         "tx.ini: batt_critical=-1 is out of range, using 0\n"
+         "tx.ini: batt_warning_interval=61 is out of range, using 60\n"
+         "tx.ini: splash_delay=256 is out of range, using 255\ntx.ini: language=256 is out of range, using "
+         "255\n",
+         [](struct Transmitter &t) {
+             t.batt_alarm = 12000;
+             t.batt_critical = 0;
+             t.batt_warning_interval = 60;
+             t.splash_delay = 255;
+             t.language = 255;
+         }},
+        {"[calibrate1]\nmax=65536\n[autodimmer]\ntimer=120001\ndimvalue=11\n[countdowntimersettings]\n"
+         "prealerttime=-5\nprealertinterval=60001\ntimeupinterval=70000\n",
+         "tx.ini: [calibrate1] max=65536 is out of range, using 65535\n"
+         "tx.ini: [autodimmer] timer=120001 is out of range, using 120000\n"
+         "tx.ini: [autodimmer] dimvalue=11 is out of range, using 10\n"
+         "tx.ini: [countdowntimersettings] prealerttime=-5 is out of range, using 0\n"
+         "tx.ini: [countdowntimersettings] prealertinterval=60001 is out of range, using 60000\n"
+         "tx.ini: [countdowntimersettings] timeupinterval=70000 is out of range, using 60000\n",
+         [](struct Transmitter &t) {
+             t.calibration[0].max = 65535;
+             t.auto_dimmer.timer = 120000;
+             t.auto_dimmer.backlight_dim_value = 10;
+             t.countdown_timer_settings.prealert_time = 0;
+             t.countdown_timer_settings.prealert_interval = 60000;
+             t.countdown_timer_settings.timeup_interval = 60000;
+         }},
         {"mode=1\nlanguage=2\nmusic_shutdown=1\nvibration=1\npower_alarm=5\nsplash_delay=0\n", "",
          [](struct Transmitter &t) {
              t.mode = MODE_1;
@@ -211,7 +260,7 @@ TEST_F(Tx, ReadingKeysAndMessages) {
              t.power_alarm = 5;
              t.splash_delay = 0;
          }},
-        {"batt_alarm=9000\nbatt_critical=-1\nbatt_warning_interval=5\n", "",
+        {"batt_alarm=9000\nbatt_critical=65535\nbatt_warning_interval=5\n", "",
          [](struct Transmitter &t) {
              t.batt_alarm = 9000;
              t.batt_critical = 65535;

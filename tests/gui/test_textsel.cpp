@@ -29,10 +29,18 @@ class HelperSteps : public ::testing::TestWithParam<Step> {};
 
 // "From98In0To100Dir2Step1Or5": test names allow letters, digits and '_', so minus is "m".
 std::string step_name(const ::testing::TestParamInfo<Step> &info) {
-    auto num = [](long n) { return (n < 0 ? "m" : "") + std::to_string(n < 0 ? -n : n); };
+    std::string name;
+    auto add = [&name](const char *word, long n) {
+        name.append(word).append(n < 0 ? "m" : "").append(std::to_string(n < 0 ? -n : n));
+    };
     const Step &s = info.param;
-    return "From" + num(s.value) + "In" + num(s.min) + "To" + num(s.max) + "Dir" + num(s.dir) + "Step" +
-           num(s.shortstep) + "Or" + num(s.longstep);
+    add("From", s.value);
+    add("In", s.min);
+    add("To", s.max);
+    add("Dir", s.dir);
+    add("Step", s.shortstep);
+    add("Or", s.longstep);
+    return name;
 }
 
 // A selector over 0..100 with short step 1 and long step 5 that logs every step asked of it.

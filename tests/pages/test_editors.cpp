@@ -73,6 +73,8 @@ class TrimPage : public PagesTest {
     void open() {
         start();
         PAGE_PushByID(PAGEID_TRIM, 0);
+        // The page keeps its list position from an earlier visit: start from the top.
+        GUI_SetSelected(GUI_ShowScrollableRowCol(&list.scrollable, 0, 0));
         GUI_RefreshScreen();
     }
     // From the list, the editor of the first trim.
@@ -319,8 +321,8 @@ TEST_F(ToggleEdit, IconEnumerationRunsThroughTheSheetsThatHaveIcons) {
     struct Case {
         int idx, next;
     };
-    for (Case c : {Case{0, 1}, Case{14, 15}, Case{15, 64}, Case{64 + 9, 128}, Case{128 + 15, 192},
-                   Case{192 + 7, -1}})
+    for (Case c :
+         {Case{0, 1}, Case{14, 15}, Case{15, 64}, Case{64 + 9, 128}, Case{128 + 15, 192}, Case{192 + 7, -1}})
         EXPECT_EQ(get_next_icon(c.idx), c.next) << c.idx;
 }
 

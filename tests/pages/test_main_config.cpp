@@ -35,8 +35,10 @@ class MainConfig : public PagesTest {
     void open() {
         start();
         PAGE_PushByID(PAGEID_MAINCFG, 0);
-        GUI_RefreshScreen();
         ASSERT_EQ(PAGE_GetID(), PAGEID_MAINCFG);
+        // The page keeps its list position from an earlier visit: start from the top.
+        GUI_SetSelected(GUI_ShowScrollableRowCol(&g.scrollable, 0, 0));
+        GUI_RefreshScreen();
     }
     std::string value(int relrow) {
         guiTextSelect_t &ts = g.value[relrow].ts;

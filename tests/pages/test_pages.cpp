@@ -226,36 +226,19 @@ TEST_F(Pages, QuickPageSlotsNamingNoChoosablePageArePassedOver) {
     EXPECT_EQ(PAGE_IsValidQuickPage(PAGEID_MAIN), 0);
 }
 
-namespace {
-// The monitor, system and timer pages built so far; they have tests of their own.
-bool is_built_system_page(int id) {
-    return id == PAGEID_ABOUT || id == PAGEID_CHANMON || id == PAGEID_DEBUGLOG || id == PAGEID_USB ||
-           id == PAGEID_LANGUAGE || id == PAGEID_DATALOG || id == PAGEID_RANGE || id == PAGEID_TIMER ||
-           id == PAGEID_SETTIMER;
-}
-bool is_built_editor_page(int id) {
-    return id == PAGEID_TRIM || id == PAGEID_TRIMEDIT || id == PAGEID_TGLEDIT || id == PAGEID_REORDER ||
-           id == PAGEID_MAINCFG || id == PAGEID_LAYOUT || id == PAGEID_TELEMCFG || id == PAGEID_TELEMMON;
-}
-} // namespace
-
-TEST_F(Pages, PagesNotBuiltYetShowTheirTitleOnly) {
+// No page of the table is a stand-in that shows its title and nothing else. (The telemetry
+// pages without telemetry show only their message, and a page that needs something first may
+// send the user elsewhere: neither is a title alone.)
+TEST_F(Pages, NoPageShowsOnlyItsTitle) {
     start();
     for (int id = 0; id < PAGEID_LAST; id++) {
-        if (id == PAGEID_MAIN || id == PAGEID_MENU || id == PAGEID_MODELMNU || id == PAGEID_TXMENU ||
-            id == PAGEID_SPLASH || id == PAGEID_MODEL || id == PAGEID_TYPECFG || id == PAGEID_PROTOCFG ||
-            id == PAGEID_TRAINCFG || id == PAGEID_LOADSAVE || id == PAGEID_TXCFG || id == PAGEID_CALIB ||
-            is_built_system_page(id) || is_built_editor_page(id) ||
-            (id >= PAGEID_REVERSE && id <= PAGEID_SWITCHASSIGN))
-            continue;
-        // The advanced mixer pages are tested in test_mixer_pages.cpp.
-        if (id == PAGEID_MIXER || id == PAGEID_EDITLIMIT || id == PAGEID_MIXTEMPL || id == PAGEID_EDITCURVE)
-            continue;
+        // Stick calibration runs its own loop until the user accepts or leaves it; the options
+        // page of this model's protocol, which has none, is its title alone.
+        if (id == PAGEID_CALIB || id == PAGEID_PROTOCFG) continue;
         PAGE_ChangeByID((u8)id, 0);
-        ASSERT_EQ(PAGE_GetID(), id);
-        EXPECT_EQ(title(), PAGE_GetName(id));
-        EXPECT_EQ(objHEAD, (guiObject_t *)&headerLabel) << id;
-        EXPECT_EQ(headerLabel.header.next, nullptr) << id;
+        bool title_only = objHEAD == (guiObject_t *)&headerLabel && headerLabel.header.next == nullptr;
+        EXPECT_FALSE(title_only) << "page " << id << " " << PAGE_GetName(id);
+        PAGE_ChangeByID(PAGEID_MAIN, 0);
     }
 }
 

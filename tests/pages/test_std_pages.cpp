@@ -7,10 +7,12 @@
 #include "gui/pagemem.h"
 #include "inputs.h"
 #include "mixer_standard.h"
+#include "music.h"
 #include "pages/pages.h"
 #include "pages/128x64x1/standard/standard.h"
 #include "pages_fixture.h"
 #include "protocol/protocol.h"
+#include "sim_tones.h"
 
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,7 @@ class StdPages : public PagesTest {
   protected:
     void SetUp() override {
         PagesTest::SetUp();
+        saved_roles = mapped_std_channels;
         ASSERT_EQ(CONFIG_ReadModel(SHIPPED_HELI), 1);
         ASSERT_EQ(Model.mixer_mode, MIXER_STANDARD);
         // Mode 1: the throttle stick is gui.throttle. At the bottom, switches in their first positions.
@@ -32,6 +35,10 @@ class StdPages : public PagesTest {
         gui.throttle = 0;
         gui.fmod = gui.gear = gui.mix = gui.ail_dr = gui.ele_dr = gui.rud_dr = 0;
         MIXER_CalcChannels();
+    }
+    void TearDown() override {
+        mapped_std_channels = saved_roles;
+        PagesTest::TearDown();
     }
     void open(int page) {
         start();
@@ -79,6 +86,7 @@ class StdPages : public PagesTest {
         return out;
     }
     struct standard_obj *g = &gui_objs.u.stdmix;
+    MappedSimpleChannels saved_roles;
 };
 
 // ---- Screens ----
@@ -98,18 +106,15 @@ TEST_P(StdPageScreens, ShowTheShippedHeli) {
     EXPECT_TRUE(MatchesGolden(std::string("stdpage_") + GetParam().name, SIM_LcdText()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, StdPageScreens,
-                         ::testing::Values(ScreenCase{"reverse", PAGEID_REVERSE}, ScreenCase{"subtrim", PAGEID_SUBTRIM},
-                                           ScreenCase{"failsafe", PAGEID_FAILSAFE},
-                                           ScreenCase{"traveladj", PAGEID_TRAVELADJ},
-                                           ScreenCase{"throhold", PAGEID_THROHOLD},
-                                           ScreenCase{"gyrosense", PAGEID_GYROSENSE},
-                                           ScreenCase{"swash", PAGEID_SWASH},
-                                           ScreenCase{"switchassign", PAGEID_SWITCHASSIGN},
-                                           ScreenCase{"throcurves", PAGEID_THROCURVES},
-                                           ScreenCase{"pitcurves", PAGEID_PITCURVES},
-                                           ScreenCase{"drexp", PAGEID_DREXP}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StdPageScreens,
+    ::testing::Values(ScreenCase{"reverse", PAGEID_REVERSE}, ScreenCase{"subtrim", PAGEID_SUBTRIM},
+                      ScreenCase{"failsafe", PAGEID_FAILSAFE}, ScreenCase{"traveladj", PAGEID_TRAVELADJ},
+                      ScreenCase{"throhold", PAGEID_THROHOLD}, ScreenCase{"gyrosense", PAGEID_GYROSENSE},
+                      ScreenCase{"swash", PAGEID_SWASH}, ScreenCase{"switchassign", PAGEID_SWITCHASSIGN},
+                      ScreenCase{"throcurves", PAGEID_THROCURVES}, ScreenCase{"pitcurves", PAGEID_PITCURVES},
+                      ScreenCase{"drexp", PAGEID_DREXP}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Channel pages ----
 
@@ -118,7 +123,8 @@ TEST_F(StdPages, ChannelTitlesFollowTheProtocolsChannelOrder) {
     std::vector<std::string> titles;
     for (int ch = 0; ch < Model.num_channels; ch++)
         titles.push_back(STDMIX_channelname_cb(nullptr, (const void *)(intptr_t)ch));
-    EXPECT_EQ(titles, (std::vector<std::string>{"1-THR", "2-AIL", "3-ELE", "4-RUD", "5-GEAR", "6-PIT", "7-AUX2"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"1-THR", "2-AIL", "3-ELE", "4-RUD", "5-GEAR", "6-PIT", "7-AUX2"}));
     Model.protocol = PROTOCOL_DEVO;
     EXPECT_STREQ(STDMIX_channelname_cb(nullptr, (const void *)0), "1-ELE");
     EXPECT_STREQ(STDMIX_channelname_cb(nullptr, (const void *)11), "12-AUX7");
@@ -138,7 +144,8 @@ TEST_F(StdPages, ReverseFlipsTheThrottleChannel) {
 
 TEST_F(StdPages, SubtrimShowsTenthsAndMovesTheCentre) {
     open(PAGEID_SUBTRIM);
-    const std::pair<int, const char *> shown[] = {{-15, "-1.5"}, {-5, "-0.5"}, {0, "0.0"}, {5, "0.5"}, {500, "50.0"}};
+    const std::pair<int, const char *> shown[] = {
+        {-15, "-1.5"}, {-5, "-0.5"}, {0, "0.0"}, {5, "0.5"}, {500, "50.0"}};
     for (auto [v, text] : shown) {
         Model.limits[0].subtrim = (s16)v;
         EXPECT_EQ(value_of(&g->value[0]), text) << v;
@@ -256,7 +263,7 @@ TEST_F(StdPages, GyroGainsInPercent) {
         if (SRC_NUM(m.src) && m.dest == GYRO) gyro.push_back(&m);
     ASSERT_EQ(gyro.size(), 3u);
     gyro[0]->scalar = 55;
-    gyro[1]->scalar = 125;  // beyond the gain's range: shown at its end, not wrapped
+    gyro[1]->scalar = 125; // beyond the gain's range: shown at its end, not wrapped
     gyro[2]->scalar = -125;
     open(PAGEID_GYROSENSE);
     EXPECT_EQ(value_of(&g->head_value[0]), "GEAR/Ch5");
@@ -325,8 +332,10 @@ TEST_F(StdPages, SwashMixSignInvertsTheAxis) {
     EXPECT_EQ(Model.swash_invert & 0x02, 0x02);
     gui.aileron = 10;
     EXPECT_EQ(channel(1) - centre, -(right - centre));
+    Model.swashmix[2] = 200; // more than the signed mix holds: shown at its end, not wrapped
     open(PAGEID_SWASH);
     EXPECT_EQ(value_of(&g->value[1]), "-2") << "reopened";
+    EXPECT_EQ(value_of(&g->value[2]), "100");
 }
 
 TEST_F(StdPages, SwashOfOneServoHasNoMixes) {
@@ -374,7 +383,15 @@ TEST_F(StdSwitchPage, EnterRebuildsTheMixersForTheNewSwitches) {
     focus(row(SWITCHFUNC_HOLD));
     step(+1); // GEAR -> MIX
     EXPECT_EQ(value_of(row(SWITCHFUNC_HOLD)), "MIX");
+    Transmitter.volume = 5;
+    SOUND_Init();
+    SIM_ClearTones();
+    step(+1);
+    step(-1);
+    EXPECT_TRUE(SIM_Tones().empty()) << "stepping plays nothing";
     enter();
+    SIM_Advance(500);
+    EXPECT_FALSE(SIM_Tones().empty()) << "the saving tune";
     EXPECT_EQ(mapped_std_channels.switches[SWITCHFUNC_FLYMODE], INP_GEAR0);
     EXPECT_EQ(Model.limits[THR].safetysw, SRC_INVERT | INP_MIX0);
     std::vector<struct Mixer> thr = mixers_of(THR), pitch = mixers_of(PITCH);
@@ -399,6 +416,34 @@ TEST_F(StdSwitchPage, EnterRebuildsTheMixersForTheNewSwitches) {
     EXPECT_EQ(value_of(&g->head_value[0]), "Thr hold");
     step(-1);
     EXPECT_EQ(value_of(&g->head_value[0]), "Idle Up 1");
+}
+
+TEST_F(StdPages, AnAssignmentThatIsNoSwitchLeavesItsMixersAlone) {
+    // The rudder's rates switched by a channel: no positions to rebuild them by.
+    for (struct Mixer &m : Model.mixers)
+        if (SRC_NUM(m.src) && m.dest == RUDD && m.sw) m.sw = (u8)(SRC_CHANNEL_BASE + 2);
+    const std::vector<struct Mixer> before = mixers_of(RUDD);
+    open(PAGEID_SWITCHASSIGN);
+    // The last row, scrolled into the list.
+    guiTextSelect_t *rudder = nullptr;
+    for (int i = 0; i < 10 && !rudder; i++) {
+        auto *sel = (guiTextSelect_t *)GUI_GetSelected();
+        if (sel && sel->cb_data == (void *)(intptr_t)SWITCHFUNC_DREXP_RUD)
+            rudder = sel;
+        else
+            tap(BTN_DOWN), pass();
+    }
+    ASSERT_NE(rudder, nullptr);
+    EXPECT_EQ(value_of(rudder), "Ch3");
+    enter();
+    const std::vector<struct Mixer> after = mixers_of(RUDD);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i++)
+        EXPECT_EQ(memcmp(&after[i], &before[i], sizeof after[i]), 0) << i;
+    step(+1);
+    EXPECT_EQ(value_of(rudder), "RUD DR");
+    step(-1);
+    EXPECT_EQ(value_of(rudder), "RUD DR") << "stays among the switches";
 }
 
 // ---- Curves ----
@@ -519,6 +564,23 @@ TEST_F(StdCurvePage, HoldNeedsAHoldSwitch) {
     mapped_std_channels.switches[SWITCHFUNC_HOLD] = saved;
 }
 
+TEST_F(StdCurvePage, HoldWithoutRoomStaysOffAndSaysSo) {
+    open_curves(PAGEID_PITCURVES, PITTHROMODE_HOLD);
+    focus(&g->head_value[1]);
+    step(-1);
+    for (struct Mixer &m : Model.mixers) {
+        if (SRC_NUM(m.src)) continue;
+        m.src = INP_AUX4;
+        m.dest = 8;
+        m.scalar = 100;
+    }
+    Model.templates[8] = MIXERTEMPLATE_SIMPLE;
+    step(+1);
+    EXPECT_EQ(value_of(&g->head_value[1]), "Off");
+    EXPECT_EQ(mixers_of(PITCH).size(), 3u);
+    EXPECT_TRUE(PAGE_DialogVisible());
+}
+
 TEST_F(StdCurvePage, ThrottlePageShowsItsLastModeForAKeptHold) {
     open_curves(PAGEID_PITCURVES, PITTHROMODE_HOLD);
     PAGE_ChangeByID(PAGEID_THROCURVES, 0);
@@ -556,6 +618,19 @@ class StdRatePage : public StdPages {
         return MIXER_GetInputs()[SRC_VIRT_BASE];
     }
     s32 graph_at(s32 x) { return g->graph.CallBack(x, nullptr); }
+    // Moves the focus down to the rate (or expo) selector of a row, scrolling the list.
+    guiTextSelect_t *focus_row(int row, bool expo = false) {
+        for (int i = 0; i < 12; i++) {
+            auto *sel = (guiTextSelect_t *)GUI_GetSelected();
+            if (sel && sel != &g->head_value[0] && sel->cb_data == (void *)(intptr_t)row &&
+                (sel->ValueCB == g->value2[0].ValueCB) == expo)
+                return sel;
+            tap(BTN_DOWN);
+            pass();
+        }
+        ADD_FAILURE() << "row " << row << " never got the focus";
+        return nullptr;
+    }
 };
 } // namespace
 
@@ -579,6 +654,14 @@ TEST_F(StdRatePage, RateAndExpoOfTheAileron) {
     EXPECT_EQ(half, CURVE_Evaluate(MIXER_GetInputs()[INP_AILERON], &m.curve) / 2);
     EXPECT_LT(half, MIXER_GetInputs()[INP_AILERON] / 2) << "the expo softens the middle";
     EXPECT_EQ(graph_at(10000), 5000);
+}
+
+TEST_F(StdRatePage, TheThirdRowScrollsIntoView) {
+    open(PAGEID_DREXP);
+    guiTextSelect_t *third = focus_row(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_LE(third->header.box.y + third->header.box.height, 64) << "its selectors are on the screen";
+    EXPECT_EQ(value_of(third), "100%");
 }
 
 TEST_F(StdRatePage, RateEndsAt125AndZeroExpoIsLinear) {
@@ -613,7 +696,7 @@ TEST_F(StdRatePage, AKeptRowBeyondAnAxisWithFewerRates) {
     open(PAGEID_DREXP);
     step(+1); // elevator
     EXPECT_EQ(value_of(&g->head_value[0]), "ELE");
-    focus(&g->value[2]);
+    ASSERT_NE(focus_row(2), nullptr);
     EXPECT_EQ(graph_at(10000), 10000) << "row 2 at 100 %";
     // The elevator's dual rate on a two-position switch: two rows left.
     PAGE_ChangeByID(PAGEID_SWITCHASSIGN, 0);
@@ -627,6 +710,17 @@ TEST_F(StdRatePage, AKeptRowBeyondAnAxisWithFewerRates) {
     pass();
     EXPECT_EQ(value_of(&g->head_value[0]), "ELE");
     EXPECT_EQ(graph_at(10000), 7000) << "back on row 0";
+}
+
+TEST_F(StdRatePage, AnInvertedAssignmentNamesTheSameSwitch) {
+    mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = SRC_INVERT | INP_FMOD1;
+    mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = SRC_INVERT | INP_FMOD0;
+    open(PAGEID_DREXP);
+    EXPECT_EQ(value_of(&g->value[0]), "70%") << "three rates for the three positions";
+    PAGE_ChangeByID(PAGEID_PITCURVES, 0);
+    pass();
+    EXPECT_EQ(value_of(&g->head_value[0]), "Normal");
+    EXPECT_EQ(std_page->cur_mixer, std_page->mixer_ptr[0]);
 }
 
 // ---- Models that do not fit ----
@@ -665,35 +759,34 @@ TEST_P(StdInvalid, ShowsOnlyTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, StdInvalid,
-    ::testing::Values(
-        InvalidCase{"GyroOnATwoPositionSwitch", PAGEID_GYROSENSE,
-                    [] { mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_GEAR0; }},
-        InvalidCase{"GyroWithoutSwitchOrMixers", PAGEID_GYROSENSE,
-                    [] {
-                        mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_THROTTLE;
-                        for (int i = 0; i < 3; i++)
-                            drop_last(GYRO);
-                    }},
-        InvalidCase{"PitchMissingAFlightMode", PAGEID_PITCURVES,
-                    [] {
-                        drop_last(PITCH);
-                        drop_last(PITCH);
-                    }},
-        InvalidCase{"ThrottleOnNoSwitch", PAGEID_THROCURVES,
-                    [] { mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE; }},
-        InvalidCase{"PitchWithOneMixer", PAGEID_PITCURVES,
-                    [] {
-                        for (int i = 0; i < 3; i++)
-                            drop_last(PITCH);
-                        mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE;
-                    }},
-        InvalidCase{"AileronMissingARate", PAGEID_DREXP, [] { drop_last(12); }},
-        InvalidCase{"AileronOnNoSwitch", PAGEID_DREXP,
-                    [] {
-                        for (int i = 0; i < 3; i++)
-                            drop_last(12);
-                        mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = 0;
-                    }}),
+    ::testing::Values(InvalidCase{"GyroOnATwoPositionSwitch", PAGEID_GYROSENSE,
+                                  [] { mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_GEAR0; }},
+                      InvalidCase{"GyroWithoutSwitchOrMixers", PAGEID_GYROSENSE,
+                                  [] {
+                                      mapped_std_channels.switches[SWITCHFUNC_GYROSENSE] = INP_THROTTLE;
+                                      for (int i = 0; i < 3; i++)
+                                          drop_last(GYRO);
+                                  }},
+                      InvalidCase{"PitchMissingAFlightMode", PAGEID_PITCURVES,
+                                  [] {
+                                      drop_last(PITCH);
+                                      drop_last(PITCH);
+                                  }},
+                      InvalidCase{"ThrottleOnNoSwitch", PAGEID_THROCURVES,
+                                  [] { mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE; }},
+                      InvalidCase{"PitchWithOneMixer", PAGEID_PITCURVES,
+                                  [] {
+                                      for (int i = 0; i < 3; i++)
+                                          drop_last(PITCH);
+                                      mapped_std_channels.switches[SWITCHFUNC_FLYMODE] = INP_THROTTLE;
+                                  }},
+                      InvalidCase{"AileronMissingARate", PAGEID_DREXP, [] { drop_last(12); }},
+                      InvalidCase{"AileronOnNoSwitch", PAGEID_DREXP,
+                                  [] {
+                                      for (int i = 0; i < 3; i++)
+                                          drop_last(12);
+                                      mapped_std_channels.switches[SWITCHFUNC_DREXP_AIL] = 0;
+                                  }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- The headless emulator: menus, quick page, power-off, the file read back ----

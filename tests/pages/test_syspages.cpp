@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -395,4 +396,48 @@ TEST_F(SysPage, DatalogResetEmptiesTheLogAndShowsTheRoomLeft) {
     EXPECT_EQ(SIM_LcdText().substr(0, 11 * 129), top);
     EXPECT_EQ(text(&obj.remaining), "1000 bytes left");
     EXPECT_EQ(read_file("datalog.bin"), std::string(1000, '\0'));
+}
+
+TEST_F(SysPage, DatalogPageSaysWhyNothingCanBeLogged) {
+    const struct {
+        const char *what;
+        std::string shown;
+    } cases[] = {{"folder", "Log is a folder"}, {"few bytes", "Log file too small"}, {"file", "1000 bytes left"}};
+    for (const auto &c : cases) {
+        std::filesystem::remove_all("datalog.bin");
+        if (c.what == std::string("folder"))
+            std::filesystem::create_directory("datalog.bin");
+        else
+            write("datalog.bin", std::string(c.what == std::string("file") ? 1000 : 7, '\0'));
+        DATALOG_Init();
+        start();
+        PAGE_PushByID(PAGEID_DATALOG, 0);
+        GUI_RefreshScreen();
+        EXPECT_EQ(text(&gui_objs.u.datalog.remaining), c.shown) << c.what;
+    }
+}
+
+// The page looks at the room left every 5 s, also after 18 hours, when the seconds no longer
+// fit into 16 bits.
+TEST_F(SysPage, DatalogRoomLeftKeepsUpdatingAfterEighteenHours) {
+    auto log_of = [](int records) {
+        std::string log(1000, '\0');
+        for (int i = 0; i < records; i++)
+            log[i] = (char)DLOG_RECORD_MARK;
+        return log;
+    };
+    write("datalog.bin", log_of(10));
+    DATALOG_Init();
+    start();
+    PAGE_PushByID(PAGEID_DATALOG, 0);
+    auto &obj = gui_objs.u.datalog;
+    SIM_SetNow(65528 * 1000u);
+    DATALOG_Reset();
+    PAGE_DatalogEvent();
+    EXPECT_EQ(text(&obj.remaining), "1000 bytes left");
+    write("datalog.bin", log_of(20));
+    DATALOG_Init();
+    SIM_SetNow(65537 * 1000u);
+    PAGE_DatalogEvent();
+    EXPECT_EQ(text(&obj.remaining), "980 bytes left");
 }

@@ -48,11 +48,12 @@ void FakeNrf::finish() {
             return;
         }
         if (reg == NRF24L01_07_STATUS) {
-            if (!cur.empty()) status &= (u8)~(cur[0] & 0x70);
+            if (!cur.empty()) status &= (u8) ~(cur[0] & 0x70);
             return;
         }
         if (reg == NRF24L01_08_OBSERVE_TX) return; // read only
-        if (reg == NRF24L01_05_RF_CH) regs[NRF24L01_08_OBSERVE_TX][0] &= 0x0F; // a new channel clears the loss count
+        if (reg == NRF24L01_05_RF_CH)
+            regs[NRF24L01_08_OBSERVE_TX][0] &= 0x0F; // a new channel clears the loss count
         for (size_t i = 0; i < cur.size() && i < 5; i++)
             regs[reg][i] = cur[i];
     } else if (cmd == NRF24L01_A0_TX_PAYLOAD || cmd == NRF24L01_B0_TX_PYLD_NOACK) {

@@ -24,10 +24,10 @@ class FakeNrf : public SimChip {
     ~FakeNrf() override;
     u8 regs[0x20][5] = {};
     u8 status = 0x0E;
-    bool bk2421 = false;            // answers the bank switch
-    TxOutcome outcome = SENT;       // of every payload written
+    bool bk2421 = false;              // answers the bank switch
+    TxOutcome outcome = SENT;         // of every payload written
     std::deque<std::vector<u8>> acks; // acknowledge payloads, one per sent packet
-    int rx_width = -1;              // what R_RX_PL_WID answers; -1 for the payload's length
+    int rx_width = -1;                // what R_RX_PL_WID answers; -1 for the payload's length
     std::vector<Packet> sent;
     std::vector<std::vector<u8>> bank1_writes; // register then bytes, written in bank 1
 

@@ -37,6 +37,9 @@ ProtocolHarness::ProtocolHarness(enum Protocols protocol) {
         SIM_SetChipReset(m, 1);
     bind_log = &bind_calls;
     PROTOCOL_BindStateHook = record_bind;
+    // A mixer tick left running by an earlier test would overwrite the channel values a test sets.
+    CLOCK_ClearMsecCallback(MEDIUM_PRIORITY);
+    CLOCK_ClearMsecCallback(LOW_PRIORITY);
     SIM_StartTicks();
     SIM_SpiRecord(true);
     PROTOCOL_Load(1);

@@ -197,7 +197,8 @@ TEST_F(H377, NineIdentitiesFromTheFixedId) {
         H377_Cmds(PROTOCMD_BIND);
         hh.run_callbacks(9 * 8);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("=>H377 : select_ch_id = " + std::to_string(c.fixed_id % 9) + " \n"), std::string::npos);
+        EXPECT_NE(out.find("=>H377 : select_ch_id = " + std::to_string(c.fixed_id % 9) + " \n"),
+                  std::string::npos);
         Bytes bind = c.addr;
         bind.push_back(c.first);
         bind.insert(bind.end(), c.bind.begin(), c.bind.end());

@@ -40,7 +40,9 @@ TEST_P(Scalings, AllFour) {
     EXPECT_EQ(nrf::channel_on(1), c.value > 0);
 }
 INSTANTIATE_TEST_SUITE_P(Nrf, Scalings, ::testing::ValuesIn(scale_cases),
-                         [](const ::testing::TestParamInfo<ScaleCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ScaleCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(NrfFamily, IdFollowsTheFixedIdAndIsSharedWithout) {
     ProtocolHarness h{PROTOCOL_SymaX};

@@ -44,8 +44,8 @@ TEST_F(Slt, SetUpPrintsTheIdAndHops) {
     char addr[32];
     snprintf(addr, sizeof addr, "W10 %02x %02x %02x %02x", id[0], id[1], id[2], id[3]);
     std::vector<std::string> head(o.begin(), o.begin() + 11);
-    EXPECT_EQ(head, (std::vector<std::string>{"W00 0c", "W01 00", "W02 01", "W03 02", "W04 00", "W07 70", "W11 04",
-                                              "W06 27", "W06 21", "W0a c3 c3 aa 55", addr}));
+    EXPECT_EQ(head, (std::vector<std::string>{"W00 0c", "W01 00", "W02 01", "W03 02", "W04 00", "W07 70",
+                                              "W11 04", "W06 27", "W06 21", "W0a c3 c3 aa 55", addr}));
     char want[64];
     snprintf(want, sizeof want, "Using id:%02X%02X%02X%02X fh: ", id[0], id[1], id[2], id[3]);
     EXPECT_EQ(out.rfind(want, 0), 0u) << out;
@@ -124,6 +124,16 @@ TEST_F(Slt, AChipThatNeverFinishesDoesNotHoldTheTick) {
     chip.status = 0x0E;
     ASSERT_TRUE(h.run_callbacks(6));
     EXPECT_EQ(chip.sent.size(), 6u) << "each packet still goes out after a bounded wait";
+}
+
+TEST_F(Slt, PowerFollowsOncePerHopRound) {
+    start();
+    h.run_callbacks(1 + 3 * 3);
+    Model.tx_power = TXPOWER_30mW;
+    h.run_callbacks(3 * 11);
+    EXPECT_EQ(chip.sent.back().rf_setup, 0x21) << "not before the fifteenth frame";
+    h.run_callbacks(3 * 2);
+    EXPECT_EQ(chip.sent.back().rf_setup, 0x25);
 }
 
 TEST_F(Slt, Commands) {

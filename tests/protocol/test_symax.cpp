@@ -40,10 +40,10 @@ class SymaX : public NrfTest {
 
 const std::vector<std::string> STD_SETUP_HEAD = {
     "W07 70", "W00 0e", // transmit mode
-    "R07",    "W00 0c", "W01 00", "W02 3f", "W03 03", "W04 ff", "W05 08", "W06 27", "W06 21",
-    "W07 70", "W08 00", "W09 00", "W0c c3", "W0d c4", "W0e c5", "W0f c6", "W11 0a", "W12 0a",
-    "W13 0a", "W14 0a", "W15 0a", "W16 0a", "W17 00", "W10 ab ac ad ae af", "R07",
-    "50 53",  "R07",    "50 53", // no clone
+    "R07",    "W00 0c", "W01 00", "W02 3f", "W03 03", "W04 ff", "W05 08", "W06 27",
+    "W06 21", "W07 70", "W08 00", "W09 00", "W0c c3", "W0d c4", "W0e c5", "W0f c6",
+    "W11 0a", "W12 0a", "W13 0a", "W14 0a", "W15 0a", "W16 0a", "W17 00", "W10 ab ac ad ae af",
+    "R07",    "50 53",  "R07",    "50 53", // no clone
     "e1",     "R07",    "W07 0e", "R00",    "W00 0c", "W00 0e",
 };
 } // namespace
@@ -70,13 +70,23 @@ TEST_F(SymaX, CloneGetsTheBankOneValues) {
     chip.bk2421 = true;
     EXPECT_EQ(start(), "Trying to switch banks\nBK2421 detected\n");
     const std::vector<Bytes> want = {
-        {0, 0x40, 0x4B, 0x01, 0xE2}, {1, 0xC0, 0x4B, 0x00, 0x00}, {2, 0xD0, 0xFC, 0x8C, 0x02},
-        {3, 0x99, 0x00, 0x39, 0x21}, {4, 0xF9, 0x96, 0x82, 0x1B}, {5, 0x24, 0x06, 0x7F, 0xA6},
-        {6, 0, 0, 0, 0},             {7, 0, 0, 0, 0},             {8, 0, 0, 0, 0},
-        {9, 0, 0, 0, 0},             {10, 0, 0, 0, 0},            {11, 0, 0, 0, 0},
-        {12, 0x00, 0x12, 0x73, 0x00}, {13, 0x46, 0xB4, 0x80, 0x00},
+        {0, 0x40, 0x4B, 0x01, 0xE2},
+        {1, 0xC0, 0x4B, 0x00, 0x00},
+        {2, 0xD0, 0xFC, 0x8C, 0x02},
+        {3, 0x99, 0x00, 0x39, 0x21},
+        {4, 0xF9, 0x96, 0x82, 0x1B},
+        {5, 0x24, 0x06, 0x7F, 0xA6},
+        {6, 0, 0, 0, 0},
+        {7, 0, 0, 0, 0},
+        {8, 0, 0, 0, 0},
+        {9, 0, 0, 0, 0},
+        {10, 0, 0, 0, 0},
+        {11, 0, 0, 0, 0},
+        {12, 0x00, 0x12, 0x73, 0x00},
+        {13, 0x46, 0xB4, 0x80, 0x00},
         {14, 0x41, 0x10, 0x04, 0x82, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF},
-        {4, 0xFF, 0x96, 0x82, 0x1B}, {4, 0xF9, 0x96, 0x82, 0x1B},
+        {4, 0xFF, 0x96, 0x82, 0x1B},
+        {4, 0xF9, 0x96, 0x82, 0x1B},
     };
     EXPECT_EQ(chip.bank1_writes, want);
 }
@@ -88,7 +98,8 @@ TEST_F(SymaX, StandardBindThenDataHoppingEverySecondPacket) {
     bind();
     ASSERT_GE(chip.sent.size(), 7u);
     // The preparation payload on channel 8, to the bind address.
-    EXPECT_EQ(chip.sent[0].data, (Bytes{0xF9, 0x96, 0x82, 0x1B, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF, 0, 0, 0, 0}));
+    EXPECT_EQ(chip.sent[0].data,
+              (Bytes{0xF9, 0x96, 0x82, 0x1B, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF, 0, 0, 0, 0}));
     EXPECT_EQ(chip.sent[0].channel, 8);
     Bytes bind_pkt = {addr[4], addr[3], addr[2], addr[1], addr[0], 0xAA, 0xAA, 0xAA, 0};
     u8 x = 0;
@@ -112,7 +123,8 @@ TEST_F(SymaX, StandardBindThenDataHoppingEverySecondPacket) {
     }
     EXPECT_EQ(data_chans, (std::vector<u8>{17, 17, 33, 33, 49, 49, 65, 65, 17, 17}));
     std::vector<u16> d = h.delays();
-    EXPECT_EQ(std::vector<u16>(d.begin(), d.begin() + 8), (std::vector<u16>{1, 4000, 4000, 4000, 4000, 4000, 4000, 4000}));
+    EXPECT_EQ(std::vector<u16>(d.begin(), d.begin() + 8),
+              (std::vector<u16>{1, 4000, 4000, 4000, 4000, 4000, 4000, 4000}));
 }
 
 TEST_F(SymaX, StandardHopListsOfTheSpecialAddresses) {
@@ -170,11 +182,13 @@ TEST_F(SymaX, X5cBindAndDataOfKnownChannels) {
     h.run_callbacks(30);
     // The packet of the first data callback after the new values.
     const FakeNrf::Packet &p = chip.sent[7];
-    EXPECT_EQ(p.data, (Bytes{0x80, 0x7F, 0xBF, 0xFF, 0x20, 0x4F, 0x5F, 0xAE, 0xA9, 0, 0, 0, 0, 0, 0x05, 0xE7}));
+    EXPECT_EQ(p.data,
+              (Bytes{0x80, 0x7F, 0xBF, 0xFF, 0x20, 0x4F, 0x5F, 0xAE, 0xA9, 0, 0, 0, 0, 0, 0x05, 0xE7}));
     std::vector<u8> data_chans;
     for (size_t i = 6; i < chip.sent.size(); i++)
         data_chans.push_back(chip.sent[i].channel);
-    const std::vector<u8> list = {0x1D, 0x2F, 0x26, 0x3D, 0x15, 0x2B, 0x25, 0x24, 0x27, 0x2C, 0x1C, 0x3E, 0x39, 0x2D, 0x22};
+    const std::vector<u8> list = {0x1D, 0x2F, 0x26, 0x3D, 0x15, 0x2B, 0x25, 0x24,
+                                  0x27, 0x2C, 0x1C, 0x3E, 0x39, 0x2D, 0x22};
     for (size_t i = 0; i < data_chans.size(); i++)
         EXPECT_EQ(data_chans[i], list[(i / 2) % 15]) << i;
     set_channels({0, 0, 0, 0, 0, 0, 1, 1, 0});

@@ -36,11 +36,31 @@ class V202 : public NrfTest {
 TEST_F(V202, SetUpAndTimingWithoutBinding) {
     u32 t0 = SIM_Now();
     EXPECT_EQ(start(), "Trying to switch banks\nnRF24L01 detected\n");
-    EXPECT_EQ(setup_ops(), (std::vector<std::string>{
-                               "W00 0c", "W01 00", "W02 3f", "W03 03", "W04 ff", "W05 08", "W06 07", "W06 01",
-                               "W07 70", "W0c c3", "W0d c4", "W0e c5", "W0f c6", "W11 10", "W12 10", "W13 10",
-                               "W14 10", "W15 10", "W16 10", "W0a 66 88 68 68 68", "W0b 88 66 86 86 86",
-                               "W10 66 88 68 68 68", "50 53", "R07", "50 53"}));
+    EXPECT_EQ(setup_ops(), (std::vector<std::string>{"W00 0c",
+                                                     "W01 00",
+                                                     "W02 3f",
+                                                     "W03 03",
+                                                     "W04 ff",
+                                                     "W05 08",
+                                                     "W06 07",
+                                                     "W06 01",
+                                                     "W07 70",
+                                                     "W0c c3",
+                                                     "W0d c4",
+                                                     "W0e c5",
+                                                     "W0f c6",
+                                                     "W11 10",
+                                                     "W12 10",
+                                                     "W13 10",
+                                                     "W14 10",
+                                                     "W15 10",
+                                                     "W16 10",
+                                                     "W0a 66 88 68 68 68",
+                                                     "W0b 88 66 86 86 86",
+                                                     "W10 66 88 68 68 68",
+                                                     "50 53",
+                                                     "R07",
+                                                     "50 53"}));
     EXPECT_TRUE(h.bind_calls.empty()) << "INIT without Re-bind does not bind";
     h.clear();
     ASSERT_TRUE(h.run_callbacks(4));
@@ -94,7 +114,8 @@ TEST_F(V202, BindPacketsThenDataOfKnownChannels) {
     Channels[11] = -5000;
     h.run_callbacks(1);
     EXPECT_EQ(chip.sent[7].data[10], 0x82) << "headless, rotate 0x8000";
-    EXPECT_EQ(Bytes(chip.sent[7].data.begin() + 11, chip.sent[7].data.begin() + 14), (Bytes{0x42, 0x40, 0x40}));
+    EXPECT_EQ(Bytes(chip.sent[7].data.begin() + 11, chip.sent[7].data.begin() + 14),
+              (Bytes{0x42, 0x40, 0x40}));
 }
 
 TEST_F(V202, LedFollowsChannelFive) {
@@ -159,8 +180,9 @@ TEST_F(V202, Commands) {
     EXPECT_EQ(V202_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);
     EXPECT_EQ(V202_Cmds(PROTOCMD_NUMCHAN), 12);
     EXPECT_EQ(V202_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 6);
-    EXPECT_EQ(option_texts(V202_Cmds(PROTOCMD_GETOPTIONS)), (std::vector<std::string>{"Format", "V202", "JXD-506", "|", "Re-bind", "No", "Yes", "|", "250kbps",
-                                             "No", "Yes", "|", "|"}));
+    EXPECT_EQ(option_texts(V202_Cmds(PROTOCMD_GETOPTIONS)),
+              (std::vector<std::string>{"Format", "V202", "JXD-506", "|", "Re-bind", "No", "Yes", "|",
+                                        "250kbps", "No", "Yes", "|", "|"}));
     Model.proto_opts[OPT_250K] = 1;
     start();
     EXPECT_EQ(writes_of(setup_ops(), "W06")[0], "W06 27");

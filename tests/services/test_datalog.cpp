@@ -5,7 +5,11 @@
 #include "telemetry.h"
 #include "timer.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -324,4 +328,66 @@ TEST_F(DatalogTest, StrayBytesBeyondTheEndNeverBecomeData) {
     EXPECT_EQ(DATALOG_Remaining(), 110 - 18 - 8);
     run(100);
     EXPECT_EQ(slice(log_bytes(), 26, 18), header(DLOG_RATE_1SEC));
+}
+
+// A log file that cannot be logged to says why, once on the console, and for as long as it
+// lasts to the data-log page; nothing is written.
+TEST_F(DatalogTest, FileThatCannotBeLoggedToSaysWhyOnce) {
+    select({0, ITEM_CH1});
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        const char *console;
+        const char *problem;
+    } cases[] = {
+        {"folder", [] { mkdir("datalog.bin", 0755); }, "Datalog: 'datalog.bin' is a folder, nothing is logged\n",
+         "Log is a folder"},
+        {"cut to a few bytes", [] { make_log(5); },
+         "Datalog: 'datalog.bin' has only 5 bytes, too few to log\n", "Log file too small"},
+        // A header (18) and one record with timer 1 and Ch1 (4) need 22 bytes.
+        {"one byte short", [] { make_log(21); }, "Datalog: 'datalog.bin' has only 21 bytes, too few to log\n",
+         "Log file too small"},
+    };
+    for (const auto &c : cases) {
+        c.make();
+        const bool is_file = std::filesystem::is_regular_file("datalog.bin");
+        const Bytes before = is_file ? log_bytes() : Bytes();
+        testing::internal::CaptureStdout();
+        DATALOG_Init();
+        run(3000);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, std::string(c.console) + "num data: 116 data size: 194\n") << c.what;
+        ASSERT_NE(DATALOG_Problem(), nullptr) << c.what;
+        EXPECT_STREQ(DATALOG_Problem(), c.problem) << c.what;
+        if (is_file) {
+            EXPECT_EQ(log_bytes(), before) << c.what;
+        }
+        std::filesystem::remove("datalog.bin");
+    }
+    // Room for the record: no problem; nor without a file, where the logger is simply off.
+    make_log(22);
+    DATALOG_Init();
+    EXPECT_EQ(DATALOG_Problem(), nullptr);
+    run(3000);
+    EXPECT_EQ(log_bytes()[18], DLOG_RECORD_MARK);
+    std::filesystem::remove("datalog.bin");
+    DATALOG_Init();
+    EXPECT_EQ(DATALOG_Problem(), nullptr);
+}
+
+// Root writes any file, so the check runs as an ordinary user in a child process.
+TEST_F(DatalogTest, ReadOnlyFileSaysSo) {
+    make_log(1000);
+    ASSERT_EQ(chmod("datalog.bin", 0444), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+            if (!freopen("/dev/null", "w", stdout)) _exit(3);
+            DATALOG_Init();
+            run(3000);
+            const char *p = DATALOG_Problem();
+            _exit(p && strcmp(p, "Log is read-only") == 0 && log_bytes() == Bytes(1000, 0) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

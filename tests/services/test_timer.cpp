@@ -123,7 +123,7 @@ TEST_F(TimerTest, SwitchStartsAndStopsAndResetSourceKeepsReset) {
     EXPECT_EQ(TIMER_GetValue(1), 900);
 }
 
-TEST_F(TimerTest, PermanentTimerAccumulatesIntoTheModelAndWraps) {
+TEST_F(TimerTest, PermanentTimerAccumulatesIntoTheModelAndStopsAtItsTop) {
     setup_timer(2, TIMER_PERMANENT);
     Model.timer[2].val = 3600000;
     TIMER_Init();
@@ -145,14 +145,20 @@ TEST_F(TimerTest, PermanentTimerAccumulatesIntoTheModelAndWraps) {
     EXPECT_EQ(shown(2), "99:59:59");
     TIMER_StartStop(2);
     run(100);
-    EXPECT_EQ(TIMER_GetValue(2), 0);
-    EXPECT_EQ(Model.timer[2].val, 0u);
+    EXPECT_EQ(TIMER_GetValue(2), TIMER_PERMANENT_MAX) << "hours of use are kept, not wrapped to 0";
+    EXPECT_EQ(Model.timer[2].val, (u32)TIMER_PERMANENT_MAX);
+    run(60000);
+    EXPECT_EQ(shown(2), "99:59:59");
 
-    // A stored value out of range (a damaged model file) starts from 0, as a wrap would.
+    // Out of range the other way (a damaged record) the value stops at the ends too.
     Model.timer[2].val = 4000000000u;
     TIMER_Init();
-    EXPECT_EQ(TIMER_GetValue(2), 0);
+    EXPECT_EQ(TIMER_GetValue(2), TIMER_PERMANENT_MAX);
+    TIMER_SetValue(2, TIMER_PERMANENT_MAX + 1000);
+    EXPECT_EQ(TIMER_GetValue(2), TIMER_PERMANENT_MAX);
 }
+
+
 
 TEST_F(TimerTest, SetValueOnlyForPermanentTimers) {
     setup_timer(0, TIMER_STOPWATCH);

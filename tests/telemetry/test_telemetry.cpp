@@ -97,6 +97,47 @@ TEST_F(Telem, NumberFormats) {
     }
 }
 
+// Only a 16-bit word of all ones (or all ones below its sign bit) means "no data"; wider readings
+// whose low bits look like it are readings.
+TEST_F(Telem, NoDataIsOnlyTheSixteenBitMarker) {
+    struct Case {
+        int family, idx;
+        s32 stored, read;
+    } cases[] = {
+        {TELEM_FRSKY, TELEM_FRSKY_ALTITUDE, 0x17FFF, 0x17FFF}, // 983.03 m
+        {TELEM_FRSKY, TELEM_FRSKY_ALTITUDE, -1, -1},           // -0.01 m
+        {TELEM_FRSKY, TELEM_FRSKY_VARIO, -32769, -32769},      // low bits 0x7FFF
+        {TELEM_FRSKY, TELEM_FRSKY_VOLT1, 0x7FFF, 0},
+        {TELEM_FRSKY, TELEM_FRSKY_RPM, 0xFFFF, 0},
+        {TELEM_DSM, TELEM_DSM_ESC_RPM, 0x2FFFF, 0x2FFFF},
+        {TELEM_DSM, TELEM_DSM_ALTITUDE, 0xFFFF, 0}, // 16-bit, sign-extended: -1
+        {TELEM_DSM, TELEM_DSM_ALTITUDE, 0x7FFF, 0},
+        {TELEM_DSM, TELEM_DSM_ALTITUDE, 0xFFFE, -2},
+        {TELEM_DSM, TELEM_DSM_AIRSPEED, -1, -1}, // read as stored
+        {TELEM_DEVO, TELEM_DEVO_TEMP1, 255, 0},  // the sensor's own "no reading"
+    };
+    for (const Case &c : cases) {
+        TELEMETRY_SetType(c.family);
+        Telemetry.value[c.idx] = c.stored;
+        EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read) << "family " << c.family << " index " << c.idx;
+        Telemetry.value[c.idx] = 0;
+    }
+    // Positions and altitudes from the GPS are 32-bit readings, whatever their low bits.
+    struct {
+        int idx;
+        s32 *field;
+    } gps[] = {{TELEM_GPS_LAT, &Telemetry.gps.latitude},
+               {TELEM_GPS_LONG, &Telemetry.gps.longitude},
+               {TELEM_GPS_ALT, &Telemetry.gps.altitude}};
+    for (auto &g : gps) {
+        for (s32 v : {0x7FFF, 0x37FFF, -1, 0xFFFF}) {
+            *g.field = v;
+            EXPECT_EQ(TELEMETRY_GetValue(g.idx), v) << g.idx;
+        }
+        *g.field = 0;
+    }
+}
+
 TEST_F(Telem, StoredValuesAreReadByTheFamilysRule) {
     TELEMETRY_SetType(TELEM_DEVO);
     Telemetry.value[TELEM_DEVO_TEMP2] = 255; // no reading: reads as 65535, which is "no data"
@@ -106,7 +147,7 @@ TEST_F(Telem, StoredValuesAreReadByTheFamilysRule) {
     EXPECT_EQ(TELEMETRY_GetValue(TELEM_DEVO_TEMP1), -16);
     Telemetry.value[TELEM_DEVO_RPM1] = 0x1FFF0;
     EXPECT_EQ(TELEMETRY_GetValue(TELEM_DEVO_RPM1), 0x1FFF0);
-    for (s32 v : {0x7FFF, 0xFFFF, 0x17FFF}) {
+    for (s32 v : {0x7FFF, 0xFFFF}) {
         Telemetry.value[TELEM_DEVO_VOLT1] = v;
         EXPECT_EQ(TELEMETRY_GetValue(TELEM_DEVO_VOLT1), 0) << v;
     }

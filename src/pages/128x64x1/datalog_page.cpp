@@ -14,7 +14,7 @@ struct datalog_obj *const gui = &gui_objs.u.datalog;
 constexpr int FIRST_ITEM_ROW = 4;
 constexpr int NUM_TIMER_ROWS = 4;
 
-u16 next_update;
+u32 next_update; // whole seconds: 16 bits would run out after 18 hours and stall the page
 u32 remaining;
 u8 seltype;
 u16 current_selected;
@@ -39,6 +39,8 @@ bool item_on(int item) {
 const char *remaining_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     (void)data;
+    // A file that cannot be logged to says why in place of its zero bytes.
+    if (const char *problem = DATALOG_Problem()) return _tr(problem);
     tfp_snprintf(remaining_text, sizeof(remaining_text), _tr("%d bytes left"), DATALOG_Remaining());
     return remaining_text;
 }
@@ -182,11 +184,11 @@ void PAGE_DatalogInit(int page) {
 }
 
 void PAGE_DatalogEvent() {
-    u16 now = (u16)(CLOCK_getms() / 1000);
+    u32 now = CLOCK_getms() / 1000;
     if (now <= next_update) return;
     u32 left = (u32)DATALOG_Remaining();
     if (left == remaining) return;
     remaining = left;
-    next_update = (u16)(now + 5);
+    next_update = now + 5;
     GUI_Redraw(&gui->remaining);
 }

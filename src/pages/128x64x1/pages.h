@@ -115,10 +115,6 @@ void PAGE_ModelConfigInit(int page);
 void PAGE_TrainConfigInit(int page);
 void PAGE_LayoutEditInit(int page);
 
-// The reorder page for a list handed over by a mixer page: `list` holds max(count, max_allowed)
-// entries; `return_page` gets the reordered list on Save, then null.
-void PAGE_ShowReorderList(u8 *list, u8 count, u8 selected, u8 max_allowed, const char *(*text_cb)(u8 idx),
-                          void (*return_page)(u8 *list));
 // Stores the edited mixers and template of mp's channel and plays the saving tune; when they do
 // not fit, the model stays as it was and a warning says why.
 void PAGE_SaveMixerSetup(struct mixer_page *mp);

@@ -177,10 +177,12 @@ void PAGE_EditCurvesInit(int page) {
     PAGE_RemoveAllObjects();
     PAGE_SetActionCB(action_cb);
     u8 hh = Display.metrics.header_widget_height, header = Display.metrics.header_height;
-    GUI_CreateTextSelectPlate(&gui->name, 0, 0, 60, hh, &Display.font[STYLE_TEXTSEL], nullptr, name_cb, nullptr);
+    GUI_CreateTextSelectPlate(&gui->name, 0, 0, 60, hh, &Display.font[STYLE_TEXTSEL], nullptr, name_cb,
+                              nullptr);
     GUI_TextSelectEnable(&gui->name, multipoint());
-    GUI_CreateButtonPlateText(&gui->save, 68, 0, 60, hh, &Display.font[STYLE_BUTTON],
-                              [](guiObject_t *, const void *) { return _tr("Save"); }, 0, save_cb, nullptr);
+    GUI_CreateButtonPlateText(
+        &gui->save, 68, 0, 60, hh, &Display.font[STYLE_BUTTON],
+        [](guiObject_t *, const void *) { return _tr("Save"); }, 0, save_cb, nullptr);
     labelDesc.style = LABEL_FILL;
     GUI_CreateRect(&gui->rule, 0, header - 1, GUI_LCD_WIDTH, 1, &labelDesc);
     labelDesc.style = LABEL_LEFT;
@@ -193,6 +195,6 @@ void PAGE_EditCurvesInit(int page) {
         y = add_row(&gui->pointlbl, &gui->point, y, _tr_noop("Pos/Neg"), point_cb, stacked);
     }
     add_row(&gui->valuelbl, &gui->value, y, _tr_noop("Value"), value_cb, stacked);
-    GUI_CreateXYGraph(&gui->graph, GRAPH_X, header + 1, GRAPH_SIZE, GRAPH_SIZE, -10000, -10000, 10000, 10000, 0,
-                      0, show_curve_cb, nullptr, nullptr, nullptr);
+    GUI_CreateXYGraph(&gui->graph, GRAPH_X, header + 1, GRAPH_SIZE, GRAPH_SIZE, -10000, -10000, 10000, 10000,
+                      0, 0, show_curve_cb, nullptr, nullptr, nullptr);
 }

@@ -187,9 +187,16 @@ const char *label_cb(guiObject_t *obj, const void *data) {
         return tempstring;
     }
     static const char *const labels[NUM_ROWS] = {
-        _tr_noop("Reverse"),   _tr_noop("Fail-safe"), _tr_noop("Safety"), _tr_noop("Safe Val"),
-        _tr_noop("Min Limit"), _tr_noop("Max Limit"), nullptr,            nullptr,
-        _tr_noop("Subtrim"),   _tr_noop("Speed"),
+        _tr_noop("Reverse"),
+        _tr_noop("Fail-safe"),
+        _tr_noop("Safety"),
+        _tr_noop("Safe Val"),
+        _tr_noop("Min Limit"),
+        _tr_noop("Max Limit"),
+        nullptr,
+        nullptr,
+        _tr_noop("Subtrim"),
+        _tr_noop("Speed"),
     };
     return _tr(labels[row]);
 }
@@ -207,14 +214,20 @@ int row_cb(int absrow, int relrow, int y, void *data) {
         const char *(*value)(guiObject_t *, int, void *);
         void (*press)(guiObject_t *, void *);
     } rows[NUM_ROWS] = {
-        {reverse_cb, reverse_press_cb}, {failsafe_cb, failsafe_press_cb}, {safety_cb, safety_press_cb},
-        {safeval_cb, nullptr},          {min_cb, nullptr},                {max_cb, nullptr},
-        {scale_neg_cb, nullptr},        {scale_pos_cb, nullptr},          {subtrim_cb, nullptr},
+        {reverse_cb, reverse_press_cb},
+        {failsafe_cb, failsafe_press_cb},
+        {safety_cb, safety_press_cb},
+        {safeval_cb, nullptr},
+        {min_cb, nullptr},
+        {max_cb, nullptr},
+        {scale_neg_cb, nullptr},
+        {scale_pos_cb, nullptr},
+        {subtrim_cb, nullptr},
         {speed_cb, nullptr},
     };
     if (absrow == ROW_SAFETY)
-        GUI_CreateTextSourcePlate(sel, VALUE_X, y, VALUE_W, h, ts, safety_press_cb, safety_cb, safety_input_cb,
-                                  nullptr);
+        GUI_CreateTextSourcePlate(sel, VALUE_X, y, VALUE_W, h, ts, safety_press_cb, safety_cb,
+                                  safety_input_cb, nullptr);
     else
         GUI_CreateTextSelectPlate(sel, VALUE_X, y, VALUE_W, h, ts, rows[absrow].press, rows[absrow].value,
                                   nullptr);
@@ -242,14 +255,16 @@ void PAGE_EditLimitsInit(int ch) {
     mp->channel = (u8)ch;
     mp->limit = MIXER_GetLimit(ch);
     origin = *mp->limit;
+    current_selected = 0;
     PAGE_SetModal(0);
     PAGE_RemoveAllObjects();
     u8 hh = Display.metrics.header_widget_height;
     labelDesc.style = LABEL_LEFT;
-    GUI_CreateLabelBox(&gui->title, 0, 0, 77, hh, &Display.font[STYLE_TITLE], MIXPAGE_ChanNameProtoCB, nullptr,
-                       (const void *)(intptr_t)ch);
-    GUI_CreateButtonPlateText(&gui->revert, 66, 0, 54, hh, &Display.font[STYLE_BUTTON],
-                              [](guiObject_t *, const void *) { return _tr("Revert"); }, 0, revert_cb, nullptr);
+    GUI_CreateLabelBox(&gui->title, 0, 0, 77, hh, &Display.font[STYLE_TITLE], MIXPAGE_ChanNameProtoCB,
+                       nullptr, (const void *)(intptr_t)ch);
+    GUI_CreateButtonPlateText(
+        &gui->revert, 66, 0, 54, hh, &Display.font[STYLE_BUTTON],
+        [](guiObject_t *, const void *) { return _tr("Revert"); }, 0, revert_cb, nullptr);
     u8 header = Display.metrics.header_height;
     GUI_CreateScrollable(&gui->scrollable, 0, header, GUI_LCD_WIDTH, GUI_LCD_HEIGHT - header,
                          Display.metrics.line_space, NUM_ROWS, row_cb, getobj_cb, nullptr, nullptr);

@@ -107,15 +107,15 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     u8 h = Display.metrics.line_height;
     const struct LabelDesc *bt = &Display.font[STYLE_BUTTON];
     if (ch < NUM_OUT_CHANNELS) {
-        GUI_CreateButtonPlateText(&gui->name[relrow].but, NAME_X, y, NAME_W, h, bt, MIXPAGE_ChanNameProtoCB, 0,
-                                  limits_cb, cd);
+        GUI_CreateButtonPlateText(&gui->name[relrow].but, NAME_X, y, NAME_W, h, bt, MIXPAGE_ChanNameProtoCB,
+                                  0, limits_cb, cd);
     } else if (MIXPAGE_IsSwashInput(ch)) {
         labelDesc.style = LABEL_LEFT;
-        GUI_CreateLabelBox(&gui->name[relrow].label, NAME_X, y, NAME_W, h, &labelDesc, MIXPAGE_ChanNameProtoCB,
-                           nullptr, cd);
+        GUI_CreateLabelBox(&gui->name[relrow].label, NAME_X, y, NAME_W, h, &labelDesc,
+                           MIXPAGE_ChanNameProtoCB, nullptr, cd);
     } else {
-        GUI_CreateButtonPlateText(&gui->name[relrow].but, NAME_X, y, NAME_W, h, bt, MIXPAGE_ChanNameProtoCB, 0,
-                                  rename_cb, cd);
+        GUI_CreateButtonPlateText(&gui->name[relrow].but, NAME_X, y, NAME_W, h, bt, MIXPAGE_ChanNameProtoCB,
+                                  0, rename_cb, cd);
     }
     GUI_CreateButtonPlateText(&gui->tmpl[relrow], TMPL_X, y, TMPL_W, h, bt, template_name_cb, 0, template_cb,
                               cd);
@@ -162,8 +162,8 @@ void show_page() {
     PAGE_ShowHeader(_tr("Mixer    Reorder:Hold R+"));
     u8 header = Display.metrics.header_height;
     GUI_CreateScrollable(&gui->scrollable, 0, header, GUI_LCD_WIDTH, GUI_LCD_HEIGHT - header,
-                         Display.metrics.line_space, Model.num_channels + NUM_VIRT_CHANNELS, row_cb, getobj_cb,
-                         nullptr, nullptr);
+                         Display.metrics.line_space, Model.num_channels + NUM_VIRT_CHANNELS, row_cb,
+                         getobj_cb, nullptr, nullptr);
     PAGE_SetScrollable(&gui->scrollable, &current_selected);
 }
 } // namespace

@@ -42,7 +42,7 @@ enum Field {
 struct Row {
     const char *label;
     Field field;
-    s8 mixer; // -1: the shown mixer (complex)
+    s8 mixer;        // -1: the shown mixer (complex)
     u8 label_button; // the label is a button: 1 mid-rate link, 2 low-rate link, 3 trim
     u8 underline;
 };
@@ -278,7 +278,8 @@ const char *number(int v) {
 void open_curve_editor(struct Mixer *m) {
     if (CURVE_TYPE(&m->curve) <= CURVE_FIXED) return;
     mp->edit.parent = &m->curve;
-    mp->edit.reverse = SRC_IS_INVERTED(mp->mixer[mp->cur_template == MIXERTEMPLATE_EXPO_DR ? 0 : cur_index()].src);
+    mp->edit.reverse =
+        SRC_IS_INVERTED(mp->mixer[mp->cur_template == MIXERTEMPLATE_EXPO_DR ? 0 : cur_index()].src);
     PAGE_PushByID(PAGEID_EDITCURVE, 0);
 }
 
@@ -337,7 +338,8 @@ const char *value_cb(guiObject_t *obj, int dir, void *data) {
     case F_CURVE: {
         if (mp->cur_template == MIXERTEMPLATE_EXPO_DR && row.mixer > 0 && rate_linked(row.mixer))
             return _tr("Linked");
-        int t = GUI_TextSelectHelper(CURVE_TYPE(&m->curve), CURVE_NONE, CURVE_13POINT, (s8)dir, 1, 1, &changed);
+        int t =
+            GUI_TextSelectHelper(CURVE_TYPE(&m->curve), CURVE_NONE, CURVE_13POINT, (s8)dir, 1, 1, &changed);
         if (changed) {
             CURVE_SET_TYPE(&m->curve, t);
             after_edit();
@@ -379,6 +381,9 @@ const char *value_cb(guiObject_t *obj, int dir, void *data) {
         if (changed) {
             mp->cur_mixer = &mp->mixer[page];
             MIXPAGE_ChangeTemplate(0);
+            // The rebuilt body keeps the focus on this row.
+            guiObject_t *sel = GUI_ShowScrollableRowCol(&gui->scrollable, 1, 0);
+            if (sel) GUI_SetSelected(sel);
             return number(page + 1);
         }
         return number(cur_index() + 1);
@@ -459,9 +464,10 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     u8 h = Display.metrics.line_height;
     const void *rd = row;
     if (row->label_button) {
-        GUI_CreateButtonPlateText(&gui->label[relrow].but, 0, y, TEXT_W, h, &Display.font[STYLE_BUTTON], label_cb,
-                                  0, label_button_cb, rd);
-        if (row->label_button == 3) GUI_SetHidden(&gui->label[relrow].but.header, !MIXER_SourceHasTrim(SRC_NUM(mp->cur_mixer->src)));
+        GUI_CreateButtonPlateText(&gui->label[relrow].but, 0, y, TEXT_W, h, &Display.font[STYLE_BUTTON],
+                                  label_cb, 0, label_button_cb, rd);
+        if (row->label_button == 3)
+            GUI_SetHidden(&gui->label[relrow].but.header, !MIXER_SourceHasTrim(SRC_NUM(mp->cur_mixer->src)));
     } else {
         labelDesc.style = row->underline ? LABEL_UNDERLINE : LABEL_LEFT;
         GUI_CreateLabelBox(&gui->label[relrow].label, 0, y, TEXT_W, h, &labelDesc, label_cb, nullptr, rd);
@@ -471,11 +477,13 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     guiTextSelect_t *ts = &gui->value[relrow];
     const struct LabelDesc *desc = &Display.font[STYLE_TEXTSEL];
     void *vd = (void *)row;
-    bool pressable = row->field == F_SRC || row->field == F_SWITCH || row->field == F_CURVE || row->field == F_PAGE;
+    bool pressable =
+        row->field == F_SRC || row->field == F_SWITCH || row->field == F_CURVE || row->field == F_PAGE;
     if (row->field == F_SRC || row->field == F_SWITCH)
         GUI_CreateTextSourcePlate(ts, 0, y + h, TEXT_W, h, desc, press_cb, value_cb, input_cb, vd);
     else
-        GUI_CreateTextSelectPlate(ts, 0, y + h, TEXT_W, h, desc, pressable ? press_cb : nullptr, value_cb, vd);
+        GUI_CreateTextSelectPlate(ts, 0, y + h, TEXT_W, h, desc, pressable ? press_cb : nullptr, value_cb,
+                                  vd);
     GUI_TextSelectEnable(ts, value_enabled(*row));
     if (row->field == F_CURVE || row->field == F_SRC) GUI_TextSelectEnablePress(ts, value_enabled(*row));
     if (row->label_button && row->label_button < 3)
@@ -551,15 +559,20 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data) {
 void show_body() {
     Body b = body();
     mp->firstObj = nullptr;
-    if (!b.count) return;
+    if (!b.count) {
+        // No list to come back to.
+        PAGE_SetScrollable(nullptr, nullptr);
+        return;
+    }
     u8 header = Display.metrics.header_height;
-    mp->firstObj = GUI_CreateScrollable(&gui->scrollable, 0, header, BODY_W, GUI_LCD_HEIGHT - header,
-                                        Display.metrics.line_space, (u8)b.count, row_cb, getobj_cb, size_cb,
-                                        nullptr);
-    GUI_CreateXYGraph(&gui->graph, GRAPH_X, GRAPH_Y, GRAPH_SIZE, GRAPH_SIZE, -10000, -12500, 10000, 12500, 0, 0,
-                      eval_mixer_cb, curpos_cb, nullptr, nullptr);
+    mp->firstObj =
+        GUI_CreateScrollable(&gui->scrollable, 0, header, BODY_W, GUI_LCD_HEIGHT - header,
+                             Display.metrics.line_space, (u8)b.count, row_cb, getobj_cb, size_cb, nullptr);
+    GUI_CreateXYGraph(&gui->graph, GRAPH_X, GRAPH_Y, GRAPH_SIZE, GRAPH_SIZE, -10000, -12500, 10000, 12500, 0,
+                      0, eval_mixer_cb, curpos_cb, nullptr, nullptr);
     if (mp->cur_template == MIXERTEMPLATE_COMPLEX)
-        GUI_CreateBarGraph(&gui->bar, BAR_X, BAR_Y, BAR_W, BAR_H, -10000, 10000, BAR_VERTICAL, bar_cb, nullptr);
+        GUI_CreateBarGraph(&gui->bar, BAR_X, BAR_Y, BAR_W, BAR_H, -10000, 10000, BAR_VERTICAL, bar_cb,
+                           nullptr);
     PAGE_SetScrollable(&gui->scrollable, &current_selected);
 }
 } // namespace
@@ -592,10 +605,11 @@ void MIXPAGE_ChangeTemplate(int show_header) {
         labelDesc.style = LABEL_LEFT;
         GUI_CreateLabelBox(&gui->chan, 0, 0, 40, hh, &labelDesc, MIXPAGE_ChanNameProtoCB, nullptr,
                            (const void *)(intptr_t)mp->channel);
-        GUI_CreateTextSelectPlate(&gui->tmpl, 40, 0, 50, hh, &Display.font[STYLE_TEXTSEL], nullptr, template_cb,
-                                  nullptr);
-        GUI_CreateButtonPlateText(&gui->save, 90, 0, 38, hh, &Display.font[STYLE_BUTTON],
-                                  [](guiObject_t *, const void *) { return _tr("Save"); }, 0, save_cb, nullptr);
+        GUI_CreateTextSelectPlate(&gui->tmpl, 40, 0, 50, hh, &Display.font[STYLE_TEXTSEL], nullptr,
+                                  template_cb, nullptr);
+        GUI_CreateButtonPlateText(
+            &gui->save, 90, 0, 38, hh, &Display.font[STYLE_BUTTON],
+            [](guiObject_t *, const void *) { return _tr("Save"); }, 0, save_cb, nullptr);
     } else if (mp->firstObj) {
         GUI_RemoveHierObjects(mp->firstObj);
         mp->firstObj = nullptr;
@@ -626,16 +640,19 @@ void MIXPAGE_EditTemplate(int ch) {
     if (mp->cur_template == MIXERTEMPLATE_EXPO_DR && n > 1) {
         for (int i = 1; i < 3; i++)
             if (memcmp(&mp->mixer[i].curve, &mp->mixer[0].curve, sizeof(struct Curve)) != 0)
-                mp->link_curves &= (u8)~(1 << (i - 1));
+                mp->link_curves &= (u8) ~(1 << (i - 1));
     }
     mp->cur_mixer = &mp->mixer[0];
+    // Another destination's rows start at the top.
+    current_selected = 0;
     volatile s32 *live = MIXER_GetInputs();
     for (int i = 0; i <= NUM_SOURCES; i++)
         mp->raw[i] = live[i];
     PAGE_PushByID(PAGEID_MIXTEMPL, 0);
     if (PAGE_GetID() == PAGEID_MIXTEMPL && mp->cur_template != MIXERTEMPLATE_NONE && total > MAX_MIXERS) {
-        tfp_snprintf(tempstring, sizeof tempstring, _tr("Only the first %d of\n%d mixers are shown;\nSave drops the rest"),
-                     MAX_MIXERS, total);
+        tfp_snprintf(tempstring, sizeof tempstring,
+                     _tr("Only the first %d of\n%d mixers are shown;\nSave drops the rest"), MAX_MIXERS,
+                     total);
         PAGE_ShowWarning(nullptr, tempstring);
     }
 }
@@ -652,8 +669,9 @@ int MIXPAGE_StoreMixers(struct mixer_page *page) {
         int others = 0;
         for (const struct Mixer &m : Model.mixers)
             if (SRC_NUM(m.src) && m.dest != page->channel) others++;
-        tfp_snprintf(tempstring, sizeof tempstring, _tr("Not saved: need %d\nfree mixers, but only\n%d are available"),
-                     count, NUM_MIXERS - others);
+        tfp_snprintf(tempstring, sizeof tempstring,
+                     _tr("Not saved: need %d\nfree mixers, but only\n%d are available"), count,
+                     NUM_MIXERS - others);
         PAGE_ShowWarning(nullptr, tempstring);
         return 0;
     }

@@ -22,8 +22,8 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     (void)data;
     if (relrow >= MAX_VISIBLE_ROWS) return 0;
     u8 h = Display.metrics.line_height;
-    GUI_CreateLabelBox(&stdgui->label[relrow], 0, y, 0, h, &Display.font[STYLE_DEFAULT], STDMIX_channelname_cb,
-                       nullptr, (const void *)(intptr_t)absrow);
+    GUI_CreateLabelBox(&stdgui->label[relrow], 0, y, 0, h, &Display.font[STYLE_DEFAULT],
+                       STDMIX_channelname_cb, nullptr, (const void *)(intptr_t)absrow);
     GUI_CreateTextSelectPlate(&stdgui->value[relrow], VALUE_X, y, VALUE_W, h, &Display.font[STYLE_DEFAULT],
                               cur_defs->tgl, cur_defs->value, (void *)(intptr_t)absrow);
     return 1;
@@ -45,7 +45,7 @@ const char *point_label_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     static const char *const names[9] = {"L", "2", "3", "4", "M", "6", "7", "8", "H"};
     int i = (int)(intptr_t)data;
-    return i >= 0 && i < 9 ? names[i] : "";
+    return i >= 0 && i < 9 ? _tr(names[i]) : "";
 }
 } // namespace
 
@@ -56,7 +56,8 @@ const char *STDMIX_channelname_cb(guiObject_t *obj, const void *data) {
     if (ch < PROTO_MAP_LEN) {
         unsigned p = (unsigned)Model.protocol;
         const u8 *map = p < PROTOCOL_COUNT && ProtocolChannelMap[p] ? ProtocolChannelMap[p] : EATRG;
-        tfp_snprintf(tempstring, sizeof tempstring, "%d-%s", ch + 1, INPUT_SourceNameAbbrevSwitch(name, map[ch]));
+        tfp_snprintf(tempstring, sizeof tempstring, "%d-%s", ch + 1,
+                     INPUT_SourceNameAbbrevSwitch(name, map[ch]));
     } else if (ch == 5) {
         tfp_snprintf(tempstring, sizeof tempstring, "%d-%s", 6, _tr("PIT"));
     } else {
@@ -105,8 +106,8 @@ void STANDARD_Init(const struct page_defs *page_defs) {
     PAGE_ShowHeader(_tr(page_defs->title));
     cur_defs = page_defs;
     u8 header = Display.metrics.header_height;
-    GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header, Display.metrics.line_space,
-                         Model.num_channels, row_cb, getobj_cb, nullptr, nullptr);
+    GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header,
+                         Display.metrics.line_space, Model.num_channels, row_cb, getobj_cb, nullptr, nullptr);
     guiObject_t *first = GUI_GetScrollableObj(&stdgui->scrollable, 0, 0);
     if (first) GUI_SetSelected(first);
 }
@@ -118,13 +119,15 @@ void STANDARD_DrawCurvePoints(guiLabel_t vallbl[], guiTextSelect_t val[], u8 sel
     static const struct {
         u8 point, x, line;
     } grid[9] = {
-        {0, 0, 0}, {8, 39, 0}, {4, 20, 1}, {1, 0, 2}, {2, 39, 2}, {3, 0, 3}, {5, 39, 3}, {6, 0, 4}, {7, 39, 4},
+        {0, 0, 0}, {8, 39, 0}, {4, 20, 1}, {1, 0, 2},  {2, 39, 2},
+        {3, 0, 3}, {5, 39, 3}, {6, 0, 4},  {7, 39, 4},
     };
     const struct LabelDesc *tiny = &Display.font[STYLE_TINY];
     for (const auto &g : grid) {
         int i = g.point;
         u16 y = (u16)(Display.metrics.line_space + g.line * 10);
-        GUI_CreateLabelBox(&vallbl[i], g.x, y, 5, 9, tiny, point_label_cb, nullptr, (const void *)(intptr_t)i);
+        GUI_CreateLabelBox(&vallbl[i], g.x, y, 5, 9, tiny, point_label_cb, nullptr,
+                           (const void *)(intptr_t)i);
         bool inner = i != 0 && i != 8;
         GUI_CreateTextSelectPlate(&val[i], (u16)(g.x + 5), y, 32, 9, tiny, inner ? press_cb : nullptr,
                                   set_pointval_cb, (void *)(intptr_t)i);

@@ -202,8 +202,8 @@ void show_page(CurvesMode mode) {
         pit_hold_state = 0;
     } else {
         count = STDMIX_GetMixers(std_page->mixer_ptr, mapped_std_channels.pitch, MAX_STD_MIXERS);
-        pit_hold_state =
-            std_page->mixer_ptr[3] ? is_hold_mixer(std_page->mixer_ptr[3]) : is_hold_mixer(std_page->mixer_ptr[2]);
+        pit_hold_state = std_page->mixer_ptr[3] ? is_hold_mixer(std_page->mixer_ptr[3])
+                                                : is_hold_mixer(std_page->mixer_ptr[2]);
     }
     if (num_flymodes <= 0 || count != num_flymodes + pit_hold_state) {
         STDMIX_ShowInvalid();
@@ -225,8 +225,8 @@ void show_page(CurvesMode mode) {
     GUI_SetHidden((guiObject_t *)&stdgui->head_value[1], pit_mode != PITTHROMODE_HOLD);
     STANDARD_DrawCurvePoints(stdgui->vallbl, stdgui->val, selectable_bitmaps[bitmap_index()], point_press_cb,
                              point_cb);
-    GUI_CreateXYGraph(&stdgui->graph, 77, Display.metrics.header_height, 50, 50, -10000, -10000, 10000, 10000, 0, 0,
-                      graph_cb, cursor_cb, nullptr, nullptr);
+    GUI_CreateXYGraph(&stdgui->graph, 77, Display.metrics.header_height, 50, 50, -10000, -10000, 10000, 10000,
+                      0, 0, graph_cb, cursor_cb, nullptr, nullptr);
     update_textsel_state();
     GUI_Select1stSelectableObj();
 }

@@ -92,8 +92,8 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     if (relrow >= MAX_VISIBLE_ROWS) return 0;
     u8 h = Display.metrics.line_height;
     void *row = (void *)(intptr_t)absrow;
-    GUI_CreateLabelBox(&stdgui->label[relrow], 0, y, 0, h, &Display.font[STYLE_DEFAULT], mode_label_cb, nullptr,
-                       row);
+    GUI_CreateLabelBox(&stdgui->label[relrow], 0, y, 0, h, &Display.font[STYLE_DEFAULT], mode_label_cb,
+                       nullptr, row);
     u16 y2 = (u16)(y + Display.metrics.line_space);
     const struct LabelDesc *tiny = &Display.font[STYLE_TINY];
     GUI_CreateTextSelectPlate(&stdgui->value[relrow], 0, y2, 30, h, tiny, nullptr, rate_cb, row);
@@ -105,6 +105,14 @@ guiObject_t *getobj_cb(int relrow, int col, void *data) {
     (void)data;
     if (relrow < 0 || relrow >= MAX_VISIBLE_ROWS) return nullptr;
     return col ? (guiObject_t *)&stdgui->value2[relrow] : (guiObject_t *)&stdgui->value[relrow];
+}
+
+// A row is a label above its two selectors: two lines, so that the list scrolls a row in
+// whose selectors would fall below the screen.
+int size_cb(int absrow, void *data) {
+    (void)absrow;
+    (void)data;
+    return 2;
 }
 
 s32 graph_cb(s32 xval, void *data) {
@@ -138,7 +146,8 @@ void PAGE_DrExpInit(int page) {
     PAGE_ShowHeader("");
     memset(std_page, 0, sizeof *std_page);
     num_rows = STDMIX_GetMixers(std_page->mixer_ptr, dest_of(drexp_type), MAX_STD_MIXERS);
-    int expected = STDMIX_NumSwitchPos(mapped_std_channels.switches[(int)SWITCHFUNC_DREXP_AIL + (int)drexp_type]);
+    int expected =
+        STDMIX_NumSwitchPos(mapped_std_channels.switches[(int)SWITCHFUNC_DREXP_AIL + (int)drexp_type]);
     if (expected <= 0 || num_rows != expected) {
         STDMIX_ShowInvalid();
         return;
@@ -149,10 +158,10 @@ void PAGE_DrExpInit(int page) {
     GUI_CreateTextSelectPlate(&stdgui->head_value[0], 0, 0, 60, Display.metrics.header_widget_height,
                               &Display.font[STYLE_DEFAULT], nullptr, axis_cb, nullptr);
     u8 header = Display.metrics.header_height;
-    GUI_CreateScrollable(&stdgui->scrollable, 0, header, 76, 64 - header, (u8)(2 * Display.metrics.line_space),
-                         (u8)num_rows, row_cb, getobj_cb, nullptr, nullptr);
-    GUI_CreateXYGraph(&stdgui->graph, 77, header, 50, 50, -10000, -10000, 10000, 10000, 0, 0, graph_cb, cursor_cb,
-                      nullptr, nullptr);
+    GUI_CreateScrollable(&stdgui->scrollable, 0, header, 76, 64 - header, Display.metrics.line_space,
+                         (u8)num_rows, row_cb, getobj_cb, size_cb, nullptr);
+    GUI_CreateXYGraph(&stdgui->graph, 77, header, 50, 50, -10000, -10000, 10000, 10000, 0, 0, graph_cb,
+                      cursor_cb, nullptr, nullptr);
     GUI_Select1stSelectableObj();
 }
 

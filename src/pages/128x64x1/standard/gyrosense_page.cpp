@@ -109,8 +109,10 @@ void PAGE_GyroSenseInit(int page) {
     GUI_CreateTextSelectPlate(&stdgui->head_value[0], 63, y, 65, h, desc, nullptr, channel_cb, nullptr);
     for (int i = 0; i < num_positions; i++) {
         y = (u16)(y + Display.metrics.line_space);
-        GUI_CreateLabelBox(&stdgui->label[i], 0, y, 0, h, desc, value_label_cb, nullptr, (const void *)(intptr_t)i);
-        GUI_CreateTextSelectPlate(&stdgui->value[i], 63, y, 40, h, desc, nullptr, gain_cb, (void *)(intptr_t)i);
+        GUI_CreateLabelBox(&stdgui->label[i], 0, y, 0, h, desc, value_label_cb, nullptr,
+                           (const void *)(intptr_t)i);
+        GUI_CreateTextSelectPlate(&stdgui->value[i], 63, y, 40, h, desc, nullptr, gain_cb,
+                                  (void *)(intptr_t)i);
     }
     GUI_Select1stSelectableObj();
 }

@@ -24,8 +24,8 @@ const char *type_cb(guiObject_t *obj, int dir, void *data) {
     (void)obj;
     (void)data;
     u8 changed = 0;
-    Model.swash_type =
-        (enum SwashType)GUI_TextSelectHelper(Model.swash_type, 0, SWASH_TYPE_LAST - 1, (s8)dir, 1, 1, &changed);
+    Model.swash_type = (enum SwashType)GUI_TextSelectHelper(Model.swash_type, 0, SWASH_TYPE_LAST - 1, (s8)dir,
+                                                            1, 1, &changed);
     if (changed) update_enabling();
     static const char *const formats[] = {"1%s", "3%s 120", "3%s 120x", "3%s 140", "3%s 90"};
     unsigned t = Model.swash_type;

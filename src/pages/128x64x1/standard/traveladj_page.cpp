@@ -75,7 +75,7 @@ void PAGE_TravelAdjInit(int page) {
     const struct LabelDesc *desc = &Display.font[STYLE_DEFAULT];
     GUI_CreateLabelBox(&stdgui->head_label[0], 52, 0, 35, h, desc, text_cb, nullptr, "Down");
     GUI_CreateLabelBox(&stdgui->head_label[1], 90, 0, 35, h, desc, text_cb, nullptr, "Up");
-    GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header, Display.metrics.line_space,
-                         Model.num_channels, row_cb, getobj_cb, nullptr, nullptr);
+    GUI_CreateScrollable(&stdgui->scrollable, 0, header, STD_PAGE_WIDTH, 64 - header,
+                         Display.metrics.line_space, Model.num_channels, row_cb, getobj_cb, nullptr, nullptr);
     PAGE_SetScrollable(&stdgui->scrollable, &current_selected);
 }
