@@ -24,9 +24,7 @@ class DisplayFile : public ConfigDir {
     // Reads `ini` as media/config.ini; returns the console output.
     std::string read_ini(const std::string &ini) {
         write("media/config.ini", ini);
-        CaptureStdout();
-        result = CONFIG_ReadDisplay();
-        return GetCapturedStdout();
+        return console_of([&] { result = CONFIG_ReadDisplay(); });
     }
     u8 result = 0;
 };

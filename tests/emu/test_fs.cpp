@@ -106,9 +106,7 @@ TEST(Fempty, ZeroesTheFileKeepingItsLength) {
 
 TEST(Printstr, WritesExactlyLenCharacters) {
     char text[] = "abc\0def";
-    testing::internal::CaptureStdout();
-    printstr(text, 6);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("abc\0de", 6));
+    EXPECT_EQ(console_of(([&] { printstr(text, 6); })), std::string("abc\0de", 6));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Radio module enable pins: parsing, printed messages and names.
 #include "common.h"
+#include "scratch.h"
 #include "config/tx.h"
 
 #include <gtest/gtest.h>
@@ -148,17 +149,13 @@ TEST_F(Pins, InitModulesPresetsTheCyrfPin) {
 
 TEST(PpmOut, PrintsPulsesUpToTheTerminator) {
     volatile u16 pulses[] = {1500, 900, 2100, 0, 1234};
-    testing::internal::CaptureStdout();
-    PPM_Enable(400, pulses);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "PPM: low=400 1500 0900 2100 \n");
+    EXPECT_EQ(console_of(([&] { PPM_Enable(400, pulses); })), "PPM: low=400 1500 0900 2100 \n");
 
     // Without a terminator it stops on its own rather than reading on.
     volatile u16 endless[40];
     for (auto &p : endless)
         p = 1000;
-    testing::internal::CaptureStdout();
-    PPM_Enable(300, endless);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console_of([&] { PPM_Enable(300, endless); });
     EXPECT_EQ(out.rfind("PPM: low=300 1000 ", 0), 0u);
     EXPECT_LT(out.size(), std::string("PPM: low=300 ").size() + 40 * 5 + 1);
     EXPECT_EQ(out.back(), '\n');

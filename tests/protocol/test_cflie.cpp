@@ -2,6 +2,7 @@
 // channel values, the log set-up dialogue over acknowledge payloads, telemetry, and a chip
 // whose answers would otherwise keep it waiting.
 #include "protocol/nrf_test.h"
+#include "scratch.h"
 
 #include "telemetry.h"
 
@@ -52,9 +53,7 @@ TEST_F(CFlie, SetUpAndTheLinkFromTheFixedId) {
         ProtocolHarness hh(PROTOCOL_CFlie);
         FakeNrf nrf;
         Model.fixed_id = c.fixed_id;
-        testing::internal::CaptureStdout();
-        hh.start();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { hh.start(); });
         EXPECT_NE(out.find("CFlie_Cmds 0\n"), std::string::npos);
         EXPECT_NE(out.find("cflie init\n"), std::string::npos);
         EXPECT_TRUE(hh.bind_calls.empty()) << "a fixed ID needs no search";

@@ -113,10 +113,10 @@ TEST_F(Bmp, TransparentPixelsKeepWhatIsUnderThem) {
 
 TEST_F(Bmp, WindowOutOfBoundsDrawsNothing) {
     WriteFile("pic.bmp", MakeBmp(picture, BmpKind::Opaque565));
-    CaptureStdout();
-    LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 6, 2, 2, 0);
-    LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 7, 5, 0, 1);
-    std::string out = GetCapturedStdout();
+    std::string out = console_of([&] {
+        LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 6, 2, 2, 0);
+        LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 7, 5, 0, 1);
+    });
     EXPECT_EQ(out, "DEBUG: LCD_DrawWindowedImageFromFile (pic.bmp): Dimensions asked for are out of bounds\n"
                    "size: (7 x 5) bounds(8 x 2)\n"
                    "DEBUG: LCD_DrawWindowedImageFromFile (pic.bmp): Dimensions asked for are out of bounds\n"
@@ -126,12 +126,13 @@ TEST_F(Bmp, WindowOutOfBoundsDrawsNothing) {
 
 TEST_F(Bmp, MissingFileClearsItsBox) {
     LCD_FillRect(0, 0, 128, 64, 0xFFFF);
-    CaptureStdout();
-    LCD_DrawWindowedImageFromFile(5, 7, "nothere.bmp", 20, 10, 0, 0);
-    LCD_DrawImageFromFile(50, 50, "nothere.bmp"); // no size known: nothing to clear
-    LCD_DrawWindowedImageFromFile(50, 50, "nothere.bmp", 0, 10, 0, 0);
-    EXPECT_EQ(GetCapturedStdout(), "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n"
-                                   "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n");
+    EXPECT_EQ(console_of(([&] {
+                  LCD_DrawWindowedImageFromFile(5, 7, "nothere.bmp", 20, 10, 0, 0);
+                  LCD_DrawImageFromFile(50, 50, "nothere.bmp"); // no size known: nothing to clear
+                  LCD_DrawWindowedImageFromFile(50, 50, "nothere.bmp", 0, 10, 0, 0);
+              })),
+              "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n"
+              "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n");
     EXPECT_EQ(PixelsOn(), 128 * 64 - 200);
     for (const std::string &row : ScreenRect(5, 7, 20, 10))
         EXPECT_EQ(row, std::string(20, '.'));
@@ -174,9 +175,7 @@ TEST_F(Bmp, BadHeadersAreRefused) {
         fill_pattern();
         std::string before = SIM_LcdText();
         WriteFile("bad.bmp", c.data);
-        CaptureStdout();
-        LCD_DrawImageFromFile(0, 0, "bad.bmp");
-        EXPECT_EQ(GetCapturedStdout(), c.message) << c.what;
+        EXPECT_EQ(console_of(([&] { LCD_DrawImageFromFile(0, 0, "bad.bmp"); })), c.message) << c.what;
         EXPECT_EQ(SIM_LcdText(), before) << c.what;
     }
 }
@@ -199,7 +198,8 @@ TEST_F(Bmp, PicturesTooLargeAreRefused) {
         LCD_DrawWindowedImageFromFile(0, 0, "huge.bmp", 8, 8, 8, 0); // as a toggle icon is drawn
         char size[64];
         snprintf(size, sizeof size, "%u x %u\n", c.w, c.h);
-        std::string line = std::string("DEBUG: LCD_DrawWindowedImageFromFile (huge.bmp): Picture too large: ") + size;
+        std::string line =
+            std::string("DEBUG: LCD_DrawWindowedImageFromFile (huge.bmp): Picture too large: ") + size;
         EXPECT_EQ(GetCapturedStdout(), line + line);
         EXPECT_EQ(SIM_LcdText(), before) << size;
     }

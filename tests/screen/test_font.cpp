@@ -163,9 +163,7 @@ TEST_F(Font, CodePointOutsideEveryRangeUsesTheFirstGlyph) {
 TEST_F(Font, MissingGlyphDrawsNothingButAdvances) {
     write_t7();
     use("t7");
-    CaptureStdout();
-    LCD_PrintStringXY(0, 0, "ACB");
-    EXPECT_EQ(GetCapturedStdout(), "Could not locate character U-0043\n");
+    EXPECT_EQ(console_of(([&] { LCD_PrintStringXY(0, 0, "ACB"); })), "Could not locate character U-0043\n");
     EXPECT_EQ(ScreenRect(0, 0, 5, 7), A7);
     EXPECT_EQ(ScreenRect(5, 0, 2, 7), blank(2, 7));
     EXPECT_EQ(ScreenRect(7, 0, 5, 7), B7);
@@ -201,9 +199,8 @@ TEST_F(Font, GlyphLargerThanTheBufferIsCut) {
         LCD_GetStringDimensions((const u8 *)"W", &w, &h);
         EXPECT_EQ(w, c.width + 1) << c.name;
         LCD_Clear(0);
-        CaptureStdout();
-        LCD_PrintStringXY(0, 0, "W");
-        EXPECT_EQ(GetCapturedStdout(), "Character '0087' is larger than allowed size\n");
+        EXPECT_EQ(console_of(([&] { LCD_PrintStringXY(0, 0, "W"); })),
+                  "Character '0087' is larger than allowed size\n");
         EXPECT_EQ(PixelsOn(), c.width * h) << c.name;
     }
 }
@@ -289,9 +286,7 @@ TEST_F(Font, MoreThanTwentyRanges) {
         glyphs[c] = Rows(8, std::string((size_t)i + 1, '#'));
     }
     WriteFile("media/many.fon", MakeFont(8, ranges, glyphs));
-    CaptureStdout();
-    use("many");
-    EXPECT_EQ(GetCapturedStdout(), "Font many has 25 ranges, only 20 are used\n");
+    EXPECT_EQ(console_of([&] { use("many"); }), "Font many has 25 ranges, only 20 are used\n");
     for (int i = 0; i < 25; i++) {
         u16 w, h;
         LCD_GetCharDimensions(0x100 + 3 * i, &w, &h);
@@ -322,11 +317,11 @@ TEST_F(Font, BrokenFontFiles) {
         LCD_SetFont(0);
         LCD_Clear(0);
         WriteFile("media/bad.fon", c.data);
-        CaptureStdout();
-        use("bad");
-        LCD_PrintStringXY(0, 0, "B");
-        LCD_PrintStringXY(0, 10, "A");
-        std::string out = GetCapturedStdout();
+        std::string out = console_of([&] {
+            use("bad");
+            LCD_PrintStringXY(0, 0, "B");
+            LCD_PrintStringXY(0, 10, "A");
+        });
         EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
     }
 }

@@ -67,9 +67,7 @@ TEST_F(Media, PicturesAreTheirDrawings) {
         EXPECT_EQ(h, want.size()) << p.bmp;
         EXPECT_EQ(LCD_ImageIsTransparent(p.bmp), 0) << p.bmp;
         LCD_Clear(0);
-        CaptureStdout();
-        LCD_DrawImageFromFile(0, 0, p.bmp);
-        EXPECT_EQ(GetCapturedStdout(), "") << p.bmp;
+        EXPECT_EQ(console_of(([&] { LCD_DrawImageFromFile(0, 0, p.bmp); })), "") << p.bmp;
         EXPECT_EQ(ScreenRect(0, 0, w, h), want) << p.bmp;
     }
 }
