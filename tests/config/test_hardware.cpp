@@ -17,9 +17,8 @@ class Hardware : public ConfigDir {
         if (console) *console = out;
         // Read once more to learn which line the reader objected to, then put the record back.
         struct Transmitter loaded = Transmitter;
-        testing::internal::CaptureStdout();
-        int result = CONFIG_LoadHardware();
-        testing::internal::GetCapturedStdout();
+        int result = 0;
+        console_of([&] { result = CONFIG_LoadHardware(); });
         Transmitter = loaded;
         return result;
     }

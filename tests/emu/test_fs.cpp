@@ -39,15 +39,12 @@ class HostDir : public ScratchDir {
 
 TEST_F(HostDir, MountEntersTheFolderOrFails) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FS_Mount(nullptr, ""), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Changing directory to: 'filesystem/varo10'\n");
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(FS_Mount(nullptr, ""), 0); })),
+              "Changing directory to: 'filesystem/varo10'\n");
 
     ASSERT_EQ(system(("mkdir -p '" + dir + "/filesystem/varo10'").c_str()), 0);
     touch("filesystem/varo10/tx.ini");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FS_Mount(nullptr, ""), 1);
-    testing::internal::GetCapturedStdout();
+    console_of([&] { EXPECT_EQ(FS_Mount(nullptr, ""), 1); });
     EXPECT_EQ(fexists("tx.ini"), 1) << "firmware paths are relative to the mounted folder";
 }
 
@@ -172,9 +169,9 @@ TEST_F(HostDir, MountRemovesWhatAnInterruptedSaveLeft) {
          {"tx.ini.tmp", "tx.ini", "models/model2.ini.tmp", "models/model2.ini", "notes.tmp"})
         touch(std::string("filesystem/varo10/") + name);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(FS_Mount(nullptr, ""), 1);
-    std::string out = testing::internal::GetCapturedStdout();
+    int mounted = 0;
+    std::string out = console_of([&] { mounted = FS_Mount(nullptr, ""); });
+    ASSERT_EQ(mounted, 1);
     EXPECT_NE(out.find("Removed tx.ini.tmp left by an interrupted save\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Removed models/model2.ini.tmp left by an interrupted save\n"), std::string::npos)
         << out;

@@ -231,20 +231,20 @@ TEST_F(CFlie, AnAcknowledgePayloadIsReadAtMost32Bytes) {
 }
 
 TEST_F(CFlie, Commands) {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_NUMCHAN), 5);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 5);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_OFF);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYTYPE), TELEM_DSM);
-    EXPECT_EQ(option_texts(CFlie_Cmds(PROTOCMD_GETOPTIONS)),
-              (std::vector<std::string>{"Telemetry", "Off", "On", "|", "|"}));
-    h.clear();
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEINIT), 0);
-    EXPECT_EQ(ops(), (std::vector<std::string>{"W00 00"}));
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_RESET), 0);
     EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
+        console_of(([&] {
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_NUMCHAN), 5);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 5);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_OFF);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYTYPE), TELEM_DSM);
+            EXPECT_EQ(option_texts(CFlie_Cmds(PROTOCMD_GETOPTIONS)),
+                      (std::vector<std::string>{"Telemetry", "Off", "On", "|", "|"}));
+            h.clear();
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEINIT), 0);
+            EXPECT_EQ(ops(), (std::vector<std::string>{"W00 00"}));
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_RESET), 0);
+        })),
         "CFlie_Cmds 4\nCFlie_Cmds 5\nCFlie_Cmds 3\nCFlie_Cmds 9\nCFlie_Cmds 10\nCFlie_Cmds 7\nCFlie_Cmds 1\n"
         "CFlie_Cmds 11\n");
 }

@@ -5,9 +5,6 @@
 
 #include <cstdio>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 // Odd width: every row carries two bytes of padding.
 const std::vector<std::string> picture = {
@@ -193,14 +190,15 @@ TEST_F(Bmp, PicturesTooLargeAreRefused) {
         LCD_Clear(0);
         fill_pattern();
         std::string before = SIM_LcdText();
-        CaptureStdout();
-        LCD_DrawImageFromFile(0, 0, "huge.bmp");
-        LCD_DrawWindowedImageFromFile(0, 0, "huge.bmp", 8, 8, 8, 0); // as a toggle icon is drawn
+        std::string out = console_of([&] {
+            LCD_DrawImageFromFile(0, 0, "huge.bmp");
+            LCD_DrawWindowedImageFromFile(0, 0, "huge.bmp", 8, 8, 8, 0); // as a toggle icon is drawn
+        });
         char size[64];
         snprintf(size, sizeof size, "%u x %u\n", c.w, c.h);
         std::string line =
             std::string("DEBUG: LCD_DrawWindowedImageFromFile (huge.bmp): Picture too large: ") + size;
-        EXPECT_EQ(GetCapturedStdout(), line + line);
+        EXPECT_EQ(out, line + line);
         EXPECT_EQ(SIM_LcdText(), before) << size;
     }
 }
@@ -248,11 +246,12 @@ TEST_F(Bmp, DimensionsAndTransparency) {
     EXPECT_EQ(LCD_ImageIsTransparent("z.bmp"), 0);
 
     WriteFile("short.bmp", big.substr(0, 25));
-    CaptureStdout();
-    EXPECT_EQ(LCD_ImageDimensions("short.bmp", &w, &h), 0);
-    EXPECT_EQ(LCD_ImageIsTransparent("short.bmp"), 0);
-    EXPECT_EQ(LCD_ImageDimensions("missing.bmp", &w, &h), 0);
-    EXPECT_EQ(LCD_ImageIsTransparent("missing.bmp"), 0);
-    EXPECT_EQ(GetCapturedStdout(), "DEBUG: LCD_ImageDimensions: Buffer read issue?\n"
-                                   "DEBUG: LCD_ImageIsTransparent: Buffer read issue?\n");
+    EXPECT_EQ(console_of(([&] {
+                  EXPECT_EQ(LCD_ImageDimensions("short.bmp", &w, &h), 0);
+                  EXPECT_EQ(LCD_ImageIsTransparent("short.bmp"), 0);
+                  EXPECT_EQ(LCD_ImageDimensions("missing.bmp", &w, &h), 0);
+                  EXPECT_EQ(LCD_ImageIsTransparent("missing.bmp"), 0);
+              })),
+              "DEBUG: LCD_ImageDimensions: Buffer read issue?\n"
+              "DEBUG: LCD_ImageIsTransparent: Buffer read issue?\n");
 }

@@ -6,9 +6,6 @@
 #include <cstring>
 #include <map>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 using Rows = std::vector<std::string>;
 
@@ -215,18 +212,16 @@ TEST_F(Font, NamesAndNumbers) {
     EXPECT_EQ(FONT_GetFromString("LongFontXYZ"), 2);
     for (int i = 3; i <= 10; i++)
         EXPECT_EQ(FONT_GetFromString(("f" + std::to_string(i)).c_str()), i);
-    CaptureStdout();
-    EXPECT_EQ(FONT_GetFromString("eleventh"), 0);
-    EXPECT_EQ(GetCapturedStdout(), "Unknown font: eleventh\n");
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(FONT_GetFromString("eleventh"), 0); })),
+              "Unknown font: eleventh\n");
     EXPECT_EQ(FONT_GetFromString("f10"), 10) << "known names are still found";
 }
 
 // A font name becomes "media/<name>.fon": it must stay a plain name in that folder.
 TEST_F(Font, NamesThatLeaveTheMediaFolderAreRefused) {
     for (const char *bad : {"../tx", "a/b", "/etc/x", "a\\b", "..", ""}) {
-        CaptureStdout();
-        EXPECT_EQ(FONT_GetFromString(bad), 0) << bad;
-        EXPECT_EQ(GetCapturedStdout(), std::string("Font name not allowed: ") + bad + "\n");
+        EXPECT_EQ(console_of(([&] { EXPECT_EQ(FONT_GetFromString(bad), 0) << bad; })),
+                  std::string("Font name not allowed: ") + bad + "\n");
     }
     EXPECT_EQ(FontNames[0][0], 0) << "no slot was used";
     EXPECT_EQ(FONT_GetFromString("x.y"), 1);
@@ -246,10 +241,11 @@ TEST_F(Font, SetFontKeepsTheCurrentOneWhenAnotherCannotBeOpened) {
     EXPECT_EQ(ScreenRect(0, 0, 5, 7), A7);
 
     write_t7();
-    CaptureStdout();
-    EXPECT_EQ(LCD_SetFont(none), t7);
-    EXPECT_EQ(LCD_SetFont(42), t7);
-    EXPECT_EQ(GetCapturedStdout(), "Couldn't open font file: media/nofont.fon\nUnknown font number: 42\n");
+    EXPECT_EQ(console_of(([&] {
+                  EXPECT_EQ(LCD_SetFont(none), t7);
+                  EXPECT_EQ(LCD_SetFont(42), t7);
+              })),
+              "Couldn't open font file: media/nofont.fon\nUnknown font number: 42\n");
     EXPECT_EQ(LCD_GetFont(), t7);
     LCD_PrintStringXY(0, 10, "B");
     EXPECT_EQ(ScreenRect(0, 10, 5, 7), B7);
@@ -261,17 +257,18 @@ TEST_F(Font, NoFontDrawsAndMeasuresNothing) {
     use("t7");
     EXPECT_EQ(LCD_SetFont(0), 1);
     ASSERT_EQ(remove("media/t7.fon"), 0);
-    CaptureStdout();
-    LCD_PrintStringXY(0, 0, "AB\nA");
-    LCD_PrintCharXY(10, 10, 'A');
     u16 w = 1, h = 1;
-    LCD_GetStringDimensions((const u8 *)"AB\nA", &w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
-    LCD_GetCharDimensions('A', &w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    std::string out = console_of([&] {
+        LCD_PrintStringXY(0, 0, "AB\nA");
+        LCD_PrintCharXY(10, 10, 'A');
+        LCD_GetStringDimensions((const u8 *)"AB\nA", &w, &h);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        LCD_GetCharDimensions('A', &w, &h);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+    });
+    EXPECT_EQ(out, "");
     EXPECT_EQ(PixelsOn(), 0);
 }
 

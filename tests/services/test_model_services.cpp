@@ -100,9 +100,9 @@ TEST_F(ModelServicesTest, LoadingATemplateStartsANewHeaderToo) {
     run(1000);
     ASSERT_EQ(DATALOG_Remaining(), 500 - 18 - 3);
 
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(CONFIG_ReadTemplate("logall.ini"));
-    testing::internal::GetCapturedStdout();
+    int read = 0;
+    console_of([&] { read = CONFIG_ReadTemplate("logall.ini"); });
+    ASSERT_TRUE(read);
     ASSERT_EQ(DATALOG_GetSize(Model.datalog.source), 5) << "the template's items join the model's";
     run(3900);
     EXPECT_EQ(DATALOG_Remaining(), 500 - 18 - 3);
