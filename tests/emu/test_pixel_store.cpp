@@ -59,6 +59,10 @@ Result draw(const PixelWindow &r, bool at_once) {
     return {SIM_LcdText(), gui.x, gui.y};
 }
 
+void PrintTo(const PixelWindow &w, std::ostream *os) {
+    *os << w.name;
+}
+
 class PixelRun : public ::testing::TestWithParam<PixelWindow> {};
 
 TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
@@ -95,6 +99,10 @@ const ColumnBits columns[] = {
     {"NegativeColumn", 0xFFFF, 5, 0xFF, 8},
     {"NoBits", 10, 10, 0x00, 8},
 };
+
+void PrintTo(const ColumnBits &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class PixelBits : public ::testing::TestWithParam<ColumnBits> {};
 
