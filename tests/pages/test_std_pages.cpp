@@ -541,6 +541,10 @@ TEST_F(StdCurvePage, HoldOnAddsTheHoldCurveOffRemovesIt) {
     EXPECT_EQ(mixers_of(PITCH).size(), 3u);
     EXPECT_TRUE(g->graph.header.flags & GUIFLAG_HIDDEN);
     EXPECT_TRUE(g->val[0].header.flags & GUIFLAG_HIDDEN);
+    // Drawn whole: a header selector redrawn alone clears the header's underline beneath it.
+    GUI_RedrawAllObjects();
+    GUI_RefreshScreen();
+    EXPECT_TRUE(MatchesGolden("stdpage_pitcurves_hold_off", SIM_LcdText()));
     step(+1);
     std::vector<struct Mixer> pitch = mixers_of(PITCH);
     ASSERT_EQ(pitch.size(), 4u);

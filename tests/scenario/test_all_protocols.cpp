@@ -43,7 +43,7 @@ class AllProtocols : public PagesTest {
 // The protocols written when this scenario was: they must be seen transmitting. The others
 // (stand-ins) only have to come through their minute unharmed.
 bool known_to_transmit(int p) {
-    return (p >= PROTOCOL_DEVO && p <= PROTOCOL_SFHSS) || p >= PROTOCOL_PPM;
+    return (p >= PROTOCOL_DEVO && p <= PROTOCOL_BLUEFLY) || p >= PROTOCOL_PPM;
 }
 } // namespace
 

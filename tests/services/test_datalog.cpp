@@ -102,6 +102,21 @@ TEST_F(DatalogTest, FreshFileGetsHeaderThenRecordsAtTheRate) {
     EXPECT_EQ(DATALOG_Remaining(), 1000 - (int)end);
 }
 
+// Timer seconds go into a signed 16-bit field: a permanent timer of 20 hours is logged as the
+// largest time the field holds, not wrapped to a negative one.
+TEST_F(DatalogTest, TimerSecondsStopAtTheEndsOfTheirField) {
+    make_log(1000);
+    select({0, 1});
+    Model.timer[0].type = TIMER_PERMANENT;
+    Model.timer[0].val = 20 * 3600 * 1000;
+    Model.timer[1].type = TIMER_PERMANENT;
+    Model.timer[1].val = 32767999; // 32767 s: the last one the field holds as it is
+    TIMER_Init();
+    DATALOG_Init();
+    run(100);
+    EXPECT_EQ(slice(log_bytes(), 18, 5), (Bytes{0xFF, 0xFF, 0x7F, 0xFF, 0x7F}));
+}
+
 TEST_F(DatalogTest, ItemsAreWrittenInIndexOrderWithTheirSizes) {
     make_log(4096);
     select({DLOG_GPSTIME, DLOG_GPSLOC, DLOG_TELEMETRY + 1, DLOG_INPUTS + (int)INP_THROTTLE - 1, 1, DLOG_PPM});
