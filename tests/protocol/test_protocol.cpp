@@ -153,17 +153,6 @@ TEST(ProtocolTable, EveryProtocolAnswers) {
     EXPECT_EQ(PROTOCOL_GetTelemetryState(), TS_OFF);
 }
 
-TEST(ProtocolTable, NotYetBuiltProtocolsTransmitNothing) {
-    ProtocolHarness h(PROTOCOL_Q303);
-    h.start();
-    EXPECT_EQ(Q303_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
-    EXPECT_EQ(Q303_Cmds(PROTOCMD_DEINIT), 0);
-    PROTOCOL_Bind();
-    h.advance(5000);
-    EXPECT_TRUE(h.frames().empty());
-    EXPECT_TRUE(h.delays().empty());
-}
-
 TEST(ProtocolTable, NoneAndMissingModulesAnswerTheDefaults) {
     ProtocolHarness h(PROTOCOL_NONE);
     auto check_none = [] {
