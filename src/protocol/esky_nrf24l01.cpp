@@ -60,10 +60,6 @@ void esky_init(bool bind) {
     NRF24L01_WriteReg(NRF24L01_00_CONFIG, 0x0C);
     NRF24L01_WriteReg(NRF24L01_01_EN_AA, 0x00);
     NRF24L01_WriteReg(NRF24L01_02_EN_RXADDR, 0x01);
-    if (bind)
-        bind_address();
-    else
-        data_address();
     NRF24L01_WriteReg(NRF24L01_04_SETUP_RETR, 0x00);
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, BIND_CHANNEL);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
@@ -71,6 +67,10 @@ void esky_init(bool bind) {
     NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
     for (u8 reg = NRF24L01_11_RX_PW_P0; reg <= NRF24L01_16_RX_PW_P5; reg++)
         NRF24L01_WriteReg(reg, PACKET_SIZE);
+    if (bind)
+        bind_address();
+    else
+        data_address();
     nrf::probe_bk2421_reg14();
 }
 

@@ -59,15 +59,15 @@ void hm830_init() {
     NRF24L01_WriteReg(NRF24L01_03_SETUP_AW, 0x03);
     NRF24L01_WriteReg(NRF24L01_04_SETUP_RETR, 0x3F);
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, 0x18);
-    NRF24L01_SetBitrate(NRF24L01_BR_1M);
-    NRF24L01_SetPower(Model.tx_power);
-    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
     for (u8 reg = NRF24L01_11_RX_PW_P0; reg <= NRF24L01_16_RX_PW_P5; reg++)
         NRF24L01_WriteReg(reg, PACKET_SIZE);
     NRF24L01_WriteReg(NRF24L01_0C_RX_ADDR_P2, 0xC3);
     NRF24L01_WriteReg(NRF24L01_0D_RX_ADDR_P3, 0xC4);
     NRF24L01_WriteReg(NRF24L01_0E_RX_ADDR_P4, 0xC5);
     NRF24L01_WriteReg(NRF24L01_0F_RX_ADDR_P5, 0xC6);
+    NRF24L01_SetBitrate(NRF24L01_BR_1M);
+    NRF24L01_SetPower(Model.tx_power);
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
     NRF24L01_Activate(0x73); // the feature registers
     NRF24L01_WriteReg(NRF24L01_1D_FEATURE, 0x07);
     NRF24L01_WriteReg(NRF24L01_1C_DYNPD, 0x3F);

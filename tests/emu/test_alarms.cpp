@@ -34,6 +34,16 @@ u16 proto_cb() {
     return proto_returns[proto_calls.size() - 1];
 }
 
+// Every test starts with no protocol call seen and none planned.
+class Alarms : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        proto_calls.clear();
+        ready_at_call.clear();
+        proto_returns.clear();
+    }
+};
+
 // The tick starts 100 ms after the clock does; tests begin at the first tick.
 u32 start_ticks() {
     SIM_StartTicks();
@@ -41,7 +51,7 @@ u32 start_ticks() {
 }
 } // namespace
 
-TEST(Alarms, ProtocolRunsBeforeTheFiveAndHundredMsClasses) {
+TEST_F(Alarms, ProtocolRunsBeforeTheFiveAndHundredMsClasses) {
     u32 first = start_ticks();
     proto_returns = {50};
     CLOCK_StartTimer(EMU_FIRST_TICK_MS, proto_cb);
@@ -57,7 +67,7 @@ TEST(Alarms, ProtocolRunsBeforeTheFiveAndHundredMsClasses) {
     EXPECT_EQ(ready_at_call[0], 0);
 }
 
-TEST(Alarms, ProtocolDelaysAreAddedToTheDeadline) {
+TEST_F(Alarms, ProtocolDelaysAreAddedToTheDeadline) {
     u32 first = start_ticks();
     SIM_Advance(EMU_FIRST_TICK_MS);
     // A delay is added to the deadline; 0 leaves it alone, so the next tick calls again.
@@ -79,7 +89,7 @@ TEST(Alarms, ProtocolDelaysAreAddedToTheDeadline) {
     EXPECT_EQ(proto_calls, std::vector<u32>{restart + 25});
 }
 
-TEST(Alarms, PeriodsAreFixedWhateverTheFirstDelay) {
+TEST_F(Alarms, PeriodsAreFixedWhateverTheFirstDelay) {
     start_ticks();
     SIM_Advance(EMU_FIRST_TICK_MS);
     u32 t0 = SIM_Now();
@@ -95,7 +105,7 @@ TEST(Alarms, PeriodsAreFixedWhateverTheFirstDelay) {
     EXPECT_TRUE(bit_times(LOW_PRIORITY, 500).empty()) << "cleared stays cleared";
 }
 
-TEST(Alarms, LateClassesCatchUpOnConsecutiveTicks) {
+TEST_F(Alarms, LateClassesCatchUpOnConsecutiveTicks) {
     // Armed at once, while the tick only starts 100 ms later: both classes are behind.
     u32 first = start_ticks();
     u32 t0 = SIM_Now();
@@ -124,7 +134,7 @@ TEST(Alarms, LateClassesCatchUpOnConsecutiveTicks) {
                                      t0 + 700, t0 + 800, t0 + 900, t0 + 1000}));
 }
 
-TEST(Alarms, DeadlinesSurviveTheClockRollOver) {
+TEST_F(Alarms, DeadlinesSurviveTheClockRollOver) {
     SIM_SetNow(0xFFFFFFFFu - 300);
     u32 first = start_ticks();
     SIM_Advance(EMU_FIRST_TICK_MS);

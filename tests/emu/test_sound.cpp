@@ -1,5 +1,6 @@
 // The beeper: sine samples as the window host plays them, and the sim host's recorded tones.
 #include "sim_tones.h"
+#include "scratch.h"
 #include "target/common/emu/sim/sim.h"
 #include "target/common/emu/sine.h"
 
@@ -29,9 +30,22 @@ u16 feed() {
     feeder_next_ms = 0;
     return ms;
 }
+
+// The feeder starts unused in every test.
+class Feeder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        feeder_calls = 0;
+        feeder_next_freq = 0;
+        feeder_next_ms = 0;
+        feeder_tone = nullptr;
+    }
+};
+using Sine = Feeder;
+using SimSoundDevice = Feeder;
 } // namespace
 
-TEST(Sine, TableHoldsOnePeriodAtTheVolume) {
+TEST_F(Sine, TableHoldsOnePeriodAtTheVolume) {
     SineTone tone{};
     ASSERT_TRUE(SINE_SetFrequency(tone, 441, 50));
     EXPECT_EQ(tone.table_size, 100u);
@@ -48,7 +62,7 @@ TEST(Sine, TableHoldsOnePeriodAtTheVolume) {
     EXPECT_FLOAT_EQ(tone.sine[25], 1.0f) << "volume above 100 must not overdrive the unclipped stream";
 }
 
-TEST(Sine, TonesOutsideTheTableAreRefused) {
+TEST_F(Sine, TonesOutsideTheTableAreRefused) {
     SineTone tone{};
     ASSERT_TRUE(SINE_SetFrequency(tone, SOUND_MIN_FREQ, 100));
     EXPECT_LE(tone.table_size, SINE_TABLE_SIZE);
@@ -63,7 +77,7 @@ TEST(Sine, TonesOutsideTheTableAreRefused) {
     }
 }
 
-TEST(Sine, NoteEndsAfterItsSamplesAndTheRestIsSilent) {
+TEST_F(Sine, NoteEndsAfterItsSamplesAndTheRestIsSilent) {
     SineTone tone{};
     SINE_SetFrequency(tone, 441, 100);
     ASSERT_TRUE(SINE_Start(tone, 100));
@@ -82,7 +96,7 @@ TEST(Sine, NoteEndsAfterItsSamplesAndTheRestIsSilent) {
         ASSERT_EQ(out[2 * i], 0.0f) << i;
 }
 
-TEST(Sine, FeederChainsNotesAndAnUnplayableOneEndsTheTune) {
+TEST_F(Sine, FeederChainsNotesAndAnUnplayableOneEndsTheTune) {
     SineTone tone{};
     feeder_tone = &tone;
     SINE_SetFrequency(tone, 441, 100);
@@ -108,7 +122,7 @@ TEST(Sine, FeederChainsNotesAndAnUnplayableOneEndsTheTune) {
     feeder_tone = nullptr;
 }
 
-TEST(Sine, ZeroLengthNoteIsNotStarted) {
+TEST_F(Sine, ZeroLengthNoteIsNotStarted) {
     SineTone tone{};
     SINE_SetFrequency(tone, 440, 100);
     EXPECT_FALSE(SINE_Start(tone, 0));
@@ -118,9 +132,10 @@ TEST(Sine, ZeroLengthNoteIsNotStarted) {
     EXPECT_EQ(feeder_calls, 0);
 }
 
-class SimSound : public ::testing::Test {
+class SimSound : public Feeder {
   protected:
     void SetUp() override {
+        Feeder::SetUp();
         SOUND_Init();
         SIM_Advance(1000);
         t0 = SIM_Now();
@@ -184,11 +199,9 @@ TEST_F(SimSound, UnplayableRequestsEndTheTune) {
     EXPECT_EQ(SIM_Tones().size(), 1u);
 }
 
-TEST(SimSoundDevice, WithoutOutputDeviceSoundStaysOff) {
+TEST_F(SimSoundDevice, WithoutOutputDeviceSoundStaysOff) {
     SIM_SoundDevice(false);
-    testing::internal::CaptureStdout();
-    SOUND_Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: No default output device.\n");
+    EXPECT_EQ(console_of([&] { SOUND_Init(); }), "Error: No default output device.\n");
     SOUND_SetFrequency(440, 50);
     SOUND_Start(100, feed);
     SIM_Advance(200);

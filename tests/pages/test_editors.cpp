@@ -321,8 +321,8 @@ TEST_F(ToggleEdit, IconEnumerationRunsThroughTheSheetsThatHaveIcons) {
     struct Case {
         int idx, next;
     };
-    for (Case c : {Case{0, 1}, Case{14, 15}, Case{15, 64}, Case{64 + 9, 128}, Case{128 + 15, 192},
-                   Case{192 + 7, -1}})
+    for (Case c :
+         {Case{0, 1}, Case{14, 15}, Case{15, 64}, Case{64 + 9, 128}, Case{128 + 15, 192}, Case{192 + 7, -1}})
         EXPECT_EQ(get_next_icon(c.idx), c.next) << c.idx;
 }
 

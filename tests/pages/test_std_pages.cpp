@@ -7,10 +7,12 @@
 #include "gui/pagemem.h"
 #include "inputs.h"
 #include "mixer_standard.h"
+#include "music.h"
 #include "pages/pages.h"
 #include "pages/128x64x1/standard/standard.h"
 #include "pages_fixture.h"
 #include "protocol/protocol.h"
+#include "sim_tones.h"
 
 #include <fstream>
 #include <sstream>
@@ -330,8 +332,10 @@ TEST_F(StdPages, SwashMixSignInvertsTheAxis) {
     EXPECT_EQ(Model.swash_invert & 0x02, 0x02);
     gui.aileron = 10;
     EXPECT_EQ(channel(1) - centre, -(right - centre));
+    Model.swashmix[2] = 200; // more than the signed mix holds: shown at its end, not wrapped
     open(PAGEID_SWASH);
     EXPECT_EQ(value_of(&g->value[1]), "-2") << "reopened";
+    EXPECT_EQ(value_of(&g->value[2]), "100");
 }
 
 TEST_F(StdPages, SwashOfOneServoHasNoMixes) {
@@ -379,7 +383,15 @@ TEST_F(StdSwitchPage, EnterRebuildsTheMixersForTheNewSwitches) {
     focus(row(SWITCHFUNC_HOLD));
     step(+1); // GEAR -> MIX
     EXPECT_EQ(value_of(row(SWITCHFUNC_HOLD)), "MIX");
+    Transmitter.volume = 5;
+    SOUND_Init();
+    SIM_ClearTones();
+    step(+1);
+    step(-1);
+    EXPECT_TRUE(SIM_Tones().empty()) << "stepping plays nothing";
     enter();
+    SIM_Advance(500);
+    EXPECT_FALSE(SIM_Tones().empty()) << "the saving tune";
     EXPECT_EQ(mapped_std_channels.switches[SWITCHFUNC_FLYMODE], INP_GEAR0);
     EXPECT_EQ(Model.limits[THR].safetysw, SRC_INVERT | INP_MIX0);
     std::vector<struct Mixer> thr = mixers_of(THR), pitch = mixers_of(PITCH);
@@ -529,6 +541,10 @@ TEST_F(StdCurvePage, HoldOnAddsTheHoldCurveOffRemovesIt) {
     EXPECT_EQ(mixers_of(PITCH).size(), 3u);
     EXPECT_TRUE(g->graph.header.flags & GUIFLAG_HIDDEN);
     EXPECT_TRUE(g->val[0].header.flags & GUIFLAG_HIDDEN);
+    // Drawn whole: a header selector redrawn alone clears the header's underline beneath it.
+    GUI_RedrawAllObjects();
+    GUI_RefreshScreen();
+    EXPECT_TRUE(MatchesGolden("stdpage_pitcurves_hold_off", SIM_LcdText()));
     step(+1);
     std::vector<struct Mixer> pitch = mixers_of(PITCH);
     ASSERT_EQ(pitch.size(), 4u);

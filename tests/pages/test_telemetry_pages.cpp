@@ -1,8 +1,10 @@
 // The telemetry configuration and monitor pages and the telemetry alarm, with values fed through
 // the telemetry record as a protocol stores them.
 #include "golden.h"
+#include "music.h"
 #include "pages_fixture.h"
 #include "protocol/protocol.h"
+#include "target.h"
 #include "telemetry.h"
 
 namespace {
@@ -67,6 +69,35 @@ TEST_F(TelemConfig, OnlyTheMessageWhenTelemetryIsOff) {
     EXPECT_SCREEN("telemcfg_off");
 }
 
+TEST_F(TelemConfig, ThePageFollowsTheProtocolTurningTelemetryOn) {
+    use(PROTOCOL_DEVO, false);
+    open(PAGEID_TELEMCFG);
+    pass();
+    EXPECT_FALSE(g.scrollable.header.flags & GUIFLAG_IN_LIST);
+    Model.proto_opts[0] = 0; // on
+    pass();
+    EXPECT_TRUE(g.scrollable.header.flags & GUIFLAG_IN_LIST);
+    EXPECT_EQ(title(), "Telemetry config");
+}
+
+TEST_F(TelemConfig, BoxSourcesOfferOnlyTheFamilysValues) {
+    // The main page configuration steps a box through the values the protocol sends.
+    use(PROTOCOL_DEVO);
+    struct elem *e = &Model.pagecfg2.elem[0];
+    ELEM_SET_POS(e, 10, 12, ELEM_SMALLBOX);
+    e->src = 4;
+    open(PAGEID_MAINCFG);
+    auto &ts = gui_objs.u.mainconfig.value[0].ts;
+    GUI_SetSelected(as_obj(&ts));
+    tap(BTN_RIGHT);
+    EXPECT_EQ(e->src, BOX_TELEM_FIRST) << "the first telemetry value";
+    e->src = BOX_TELEM_FIRST + TELEM_DEVO_LAST - 2; // RPM2, the last DEVO value
+    tap(BTN_RIGHT);
+    EXPECT_EQ(e->src, BOX_CHAN_FIRST);
+    tap(BTN_LEFT);
+    EXPECT_EQ(e->src, BOX_TELEM_FIRST + TELEM_DEVO_LAST - 2);
+}
+
 TEST_F(TelemConfig, AlarmValueDirectionAndThreshold) {
     use(PROTOCOL_DEVO);
     open(PAGEID_TELEMCFG);
@@ -96,6 +127,25 @@ TEST_F(TelemConfig, AlarmValueDirectionAndThreshold) {
     long_press(BTN_RIGHT);
     EXPECT_EQ(Model.telem_alarm_val[0], 13);
     EXPECT_SCREEN("telemcfg_devo");
+
+    // A press on a direction plays that alarm's tune.
+    Transmitter.volume = 5;
+    SOUND_Init();
+    auto first_note = [](auto play) {
+        SIM_ClearTones();
+        play();
+        SIM_Advance(400);
+        return SIM_Tones().empty() ? 0u : SIM_Tones()[0].freq;
+    };
+    unsigned second = first_note([] { MUSIC_Play((enum Music)(MUSIC_TELEMALARM1 + 1)); });
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(second, first_note([] { MUSIC_Play(MUSIC_TELEMALARM1); }));
+    EXPECT_EQ(first_note([&] {
+                  GUI_SetSelected(as_obj(&g.gtlt[1]));
+                  tap(BTN_ENTER);
+              }),
+              second);
+    SOUND_Stop();
 }
 
 TEST_F(TelemConfig, ThresholdStepsFollowTheValueRange) {
@@ -148,7 +198,9 @@ class TelemMonitor : public TelemetryPages {
         return nullptr;
     }
     bool inverted(guiLabel_t *l) {
-        return memcmp(&l->desc, &Display.font[STYLE_NORMALBOXNEG], sizeof l->desc) == 0;
+        const struct LabelDesc &neg = Display.font[STYLE_NORMALBOXNEG];
+        return l->desc.style == neg.style && l->desc.font_color == neg.font_color &&
+               l->desc.fill_color == neg.fill_color;
     }
     char buf[TELEM_STR_LEN];
 };

@@ -132,6 +132,36 @@ TEST_F(Hubsan, HandshakeTakesTheReceiversIdThenSendsData) {
     EXPECT_EQ(std::vector<u16>(d.end() - 8, d.end()),
               (std::vector<u16>{3000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}))
         << "one packet every 10 ms";
+    ASSERT_TRUE(h->run_callbacks(5 * 8));
+    s = sent();
+    ASSERT_EQ(s.size(), 10u);
+    std::vector<u8> ch;
+    for (size_t i = 4; i < 10; i++)
+        ch.push_back(s[i].ch);
+    EXPECT_EQ(ch, (std::vector<u8>{CHANNEL, CHANNEL, CHANNEL, CHANNEL, CHANNEL + 0x23, CHANNEL}))
+        << "every fifth packet 0x23 higher";
+}
+
+TEST_F(Hubsan, OtherGenerationEndsBindingByItsCounterAndSendsCentredSticks) {
+    h->start();
+    ASSERT_TRUE(h->run_callbacks(3 * 19)); // nothing answers: 19 passes
+    // The 20th pass swaps the ID; three answers, the last read back with 9 as its byte 2.
+    chip.rx = {{0x00, frame({0x02})},
+               {0x00, frame({0x04, CHANNEL, 0x12, 0x34, 0x56, 0x78})},
+               {0x00, frame({0x06, CHANNEL, 0x09})}};
+    h->clear();
+    ASSERT_TRUE(h->run_callbacks(11 + 1));
+    EXPECT_EQ(id_writes({0xAA, 0x20, 0x10, 0x41}), 1);
+    std::vector<Sent> s = sent();
+    ASSERT_EQ(s.size(), 5u);
+    // Bind packets of this generation: no tail, 62 16 from the third step on, and in the
+    // seventh the handshake counter in byte 2.
+    EXPECT_EQ(hex(s[1].data), "03 6e ad 92 44 d5 00 62 16 00 00 00 00 00 00 bf");
+    EXPECT_EQ(hex(s[3].data), "09 6e 01 92 44 d5 00 62 16 00 00 00 00 00 00 65");
+    EXPECT_EQ(h->bind_calls, std::vector<u32>{0});
+    EXPECT_EQ(count(a7_accesses(h->frames()), W(0x1F, {0x0F})), 1);
+    // H107 under this ID: centred sticks with 100 between them for the first hundred packets.
+    EXPECT_EQ(hex(s[4].data), "20 00 80 64 80 64 80 64 80 06 19 00 5c 00 49 f0");
 }
 
 TEST_F(Hubsan, EveryTwentiethPassSwapsToTheOtherGeneration) {

@@ -2,6 +2,7 @@
 // the bind packet before every 100th frame, packets of known channel values, a chip that never
 // reports the end of a transmission.
 #include "protocol/nrf_test.h"
+#include "scratch.h"
 
 #include <set>
 
@@ -59,9 +60,7 @@ TEST_F(Slt, FifteenDistinctChannelsCollisionsMoveUpBySeven) {
         ProtocolHarness hh(PROTOCOL_SLT);
         FakeNrf nrf;
         Model.fixed_id = id;
-        testing::internal::CaptureStdout();
-        hh.start();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { hh.start(); });
         std::vector<u8> raw = raw_hops(slt_id(id));
         // The printed list: "Using id:XXXXXXXX fh: " then 15 "%02X ".
         size_t at = out.find("fh: ");
@@ -124,6 +123,16 @@ TEST_F(Slt, AChipThatNeverFinishesDoesNotHoldTheTick) {
     chip.status = 0x0E;
     ASSERT_TRUE(h.run_callbacks(6));
     EXPECT_EQ(chip.sent.size(), 6u) << "each packet still goes out after a bounded wait";
+}
+
+TEST_F(Slt, PowerFollowsOncePerHopRound) {
+    start();
+    h.run_callbacks(1 + 3 * 3);
+    Model.tx_power = TXPOWER_30mW;
+    h.run_callbacks(3 * 11);
+    EXPECT_EQ(chip.sent.back().rf_setup, 0x21) << "not before the fifteenth frame";
+    h.run_callbacks(3 * 2);
+    EXPECT_EQ(chip.sent.back().rf_setup, 0x25);
 }
 
 TEST_F(Slt, Commands) {

@@ -45,8 +45,8 @@ int layout_len() {
 }
 
 // The kinds in the order the list shows them.
-constexpr int KINDS[] = {ELEM_SMALLBOX, ELEM_TOGGLE, ELEM_BAR, ELEM_VTRIM, ELEM_MODELICO, ELEM_BATTERY,
-                         ELEM_TXPOWER};
+constexpr int KINDS[] = {ELEM_SMALLBOX, ELEM_TOGGLE,  ELEM_BAR,    ELEM_VTRIM,
+                         ELEM_MODELICO, ELEM_BATTERY, ELEM_TXPOWER};
 
 // The element shown in list row `row` (ordered by kind), -1 for none.
 int element_of_row(int row) {
@@ -78,7 +78,8 @@ const char *kind_name(int type) {
 const char *elem_name_cb(guiObject_t *obj, const void *data) {
     (void)obj;
     int idx = (int)(intptr_t)data;
-    tfp_snprintf(tempstring, sizeof tempstring, "%s%d", kind_name(ELEM_TYPE(layout(idx))), elem_abs_to_rel(idx) + 1);
+    tfp_snprintf(tempstring, sizeof tempstring, "%s%d", kind_name(ELEM_TYPE(layout(idx))),
+                 elem_abs_to_rel(idx) + 1);
     return tempstring;
 }
 
@@ -198,8 +199,8 @@ const char *quick_value_cb(guiObject_t *obj, int dir, void *data) {
 const char *newelem_cb(guiObject_t *obj, int dir, void *data) {
     (void)obj;
     (void)data;
-    lp->newelem = (u8)GUI_TextSelectHelper(lp->newelem < ELEM_LAST ? lp->newelem : 0, 0, ELEM_LAST - 1, (s8)dir,
-                                           1, 1, nullptr);
+    lp->newelem = (u8)GUI_TextSelectHelper(lp->newelem < ELEM_LAST ? lp->newelem : 0, 0, ELEM_LAST - 1,
+                                           (s8)dir, 1, 1, nullptr);
     return GetElemName(lp->newelem);
 }
 
@@ -249,8 +250,8 @@ int row_cb(int absrow, int relrow, int y, void *data) {
         int idx = element_of_row(absrow);
         void *arg = (void *)(intptr_t)idx;
         if (ELEM_TYPE(layout(idx)) == ELEM_TOGGLE)
-            GUI_CreateButtonPlateText(&gui->col1[relrow].button, 0, y, 55, h, bt, elem_name_cb, 0, toggle_press_cb,
-                                      arg);
+            GUI_CreateButtonPlateText(&gui->col1[relrow].button, 0, y, 55, h, bt, elem_name_cb, 0,
+                                      toggle_press_cb, arg);
         else
             GUI_CreateLabelBox(&gui->col1[relrow].label, 0, y, 56, h, &labelDesc, elem_name_cb, nullptr, arg);
         GUI_CreateTextSelectPlate(&gui->value[relrow].ts, 56, y, 67, h, ts, delete_cb, value_cb, arg);
@@ -261,13 +262,15 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     if (row < NUM_QUICKPAGES) {
         void *arg = (void *)(intptr_t)row;
         GUI_CreateLabelBox(&gui->col1[relrow].label, 0, y, 56, h, &labelDesc, quick_label_cb, nullptr, arg);
-        GUI_CreateTextSelectPlate(&gui->value[relrow].ts, 0, y + Display.metrics.line_space, 123, h, ts, nullptr,
-                                  quick_value_cb, arg);
+        GUI_CreateTextSelectPlate(&gui->value[relrow].ts, 0, y + Display.metrics.line_space, 123, h, ts,
+                                  nullptr, quick_value_cb, arg);
     } else if (row == NUM_QUICKPAGES) {
         GUI_CreateTextSelectPlate(&gui->value[relrow].ts, 0, y, 68, h, ts, nullptr, newelem_cb, nullptr);
-        GUI_CreateButtonPlateText(&gui->col1[relrow].button, 69, y, 54, h, bt, button_str_cb, 0, add_cb, "Add");
+        GUI_CreateButtonPlateText(&gui->col1[relrow].button, 69, y, 54, h, bt, button_str_cb, 0, add_cb,
+                                  "Add");
     } else {
-        GUI_CreateButtonPlateText(&gui->col1[relrow].button, 0, y, 123, h, bt, button_str_cb, 0, load_cb, "Load");
+        GUI_CreateButtonPlateText(&gui->col1[relrow].button, 0, y, 123, h, bt, button_str_cb, 0, load_cb,
+                                  "Load");
     }
     return 1;
 }
@@ -302,9 +305,8 @@ const char *GetBoxSourceReal(char *str, int src) {
 }
 
 const char *GetElemName(int type) {
-    static const char *const names[ELEM_LAST] = {"Small-box", "Big-box", "Toggle",  "Bargraph", "V-trim",
-                                                 "H-trim",    "Model",   "Battery", "TxPower"};
-    return type >= 0 && type < ELEM_LAST ? _tr(names[type]) : "";
+    // The file words are also the names shown, translated.
+    return type >= 0 && type < ELEM_LAST ? _tr(ELEM_NAMES[type]) : "";
 }
 
 int elem_abs_to_rel(int idx) {
@@ -326,7 +328,8 @@ int elem_rel_to_abs(int type, int idx) {
 
 int elem_get_count(int type) {
     int n = 0;
-    for (int i = MAINPAGE_FindNextElem((unsigned)type, 0); i >= 0; i = MAINPAGE_FindNextElem((unsigned)type, i + 1))
+    for (int i = MAINPAGE_FindNextElem((unsigned)type, 0); i >= 0;
+         i = MAINPAGE_FindNextElem((unsigned)type, i + 1))
         n++;
     return n;
 }

@@ -82,7 +82,8 @@ void arrow_cb(guiObject_t *obj, const void *data) {
     static const u8 columns[9] = {4, 14, 0, 10, 27, 10, 0, 14, 4};
     for (int c = 0; c < 9; c++)
         for (int r = 0; r < 5; r++)
-            if (columns[c] & (1 << r)) LCD_FillRect((u16)(obj->box.x + c), (u16)(obj->box.y + r), 1, 1, GUI_INK);
+            if (columns[c] & (1 << r))
+                LCD_FillRect((u16)(obj->box.x + c), (u16)(obj->box.y + r), 1, 1, GUI_INK);
 }
 
 void build_frames() {
@@ -151,10 +152,14 @@ unsigned action_cb(u32 buttons, unsigned flags, void *data) {
     // built over the frames, which share its memory.
     if (has(BUT_ENTER)) return 0;
     int step = (flags & BUTTON_LONGPRESS) ? 10 : 1;
-    if (has(BUT_LEFT)) move(-step, 0);
-    else if (has(BUT_RIGHT)) move(step, 0);
-    else if (has(BUT_UP)) move(0, -step);
-    else if (has(BUT_DOWN)) move(0, step);
+    if (has(BUT_LEFT))
+        move(-step, 0);
+    else if (has(BUT_RIGHT))
+        move(step, 0);
+    else if (has(BUT_UP))
+        move(0, -step);
+    else if (has(BUT_DOWN))
+        move(0, step);
     return 1;
 }
 

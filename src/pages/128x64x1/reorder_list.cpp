@@ -136,7 +136,8 @@ const char *button_str_cb(guiObject_t *obj, const void *data) {
 
 void button(guiButton_t *b, int x, int y, int w, int id) {
     GUI_CreateButtonPlateText(b, (u16)x, (u16)y, (u16)w, Display.metrics.line_height,
-                              &Display.font[STYLE_BUTTON], button_str_cb, 0, press_cb, (const void *)(intptr_t)id);
+                              &Display.font[STYLE_BUTTON], button_str_cb, 0, press_cb,
+                              (const void *)(intptr_t)id);
 }
 } // namespace
 
@@ -175,8 +176,8 @@ void PAGE_ReorderInit(int page) {
         button(&gui->remove, ROW2_X, 4 * h, ROW1_W, REMOVE);
     }
     button(&gui->save, SAVE_X, 0, SAVE_W, SAVE);
-    GUI_CreateScrollable(&gui->scrollable, LABEL_X, h, 128 - LABEL_X, 64 - h, Display.metrics.line_space, rl.max,
-                         row_cb, nullptr, nullptr, nullptr);
+    GUI_CreateScrollable(&gui->scrollable, LABEL_X, h, 128 - LABEL_X, 64 - h, Display.metrics.line_space,
+                         rl.max, row_cb, nullptr, nullptr, nullptr);
     GUI_SetSelectable((guiObject_t *)&gui->scrollable, 0);
     GUI_ShowScrollableRowCol(&gui->scrollable, rl.selected, 0);
     GUI_SetSelected((guiObject_t *)&gui->up);

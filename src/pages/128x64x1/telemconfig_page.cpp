@@ -95,7 +95,8 @@ const char *value_cb(guiObject_t *obj, int dir, void *data) {
     s32 min = TELEMETRY_GetMinValue(idx), max = TELEMETRY_GetMaxValue(idx);
     u32 s, l;
     threshold_steps(Model.telem_alarm_val[r], min, max, dir, &s, &l);
-    Model.telem_alarm_val[r] = GUI_TextSelectHelper(Model.telem_alarm_val[r], min, max, (s8)dir, s, l, nullptr);
+    Model.telem_alarm_val[r] =
+        GUI_TextSelectHelper(Model.telem_alarm_val[r], min, max, (s8)dir, s, l, nullptr);
     return TELEMETRY_GetValueStrByValue(tempstring, idx, Model.telem_alarm_val[r]);
 }
 
@@ -107,8 +108,8 @@ int row_cb(int absrow, int relrow, int y, void *data) {
     const struct LabelDesc *ts = &Display.font[STYLE_TEXTSEL];
     GUI_CreateLabelBox(&gui->idx[relrow], 0, y, 9, h, &Display.font[STYLE_TINY], idx_cb, nullptr, arg);
     GUI_CreateTextSelectPlate(&gui->name[relrow], 9, y, 51, h, ts, nullptr, name_cb, arg);
-    GUI_CreateTextSelectPlate(&gui->gtlt[relrow], 61, y, 21, h, &Display.font[STYLE_TINY], gtlt_press_cb, gtlt_cb,
-                              arg);
+    GUI_CreateTextSelectPlate(&gui->gtlt[relrow], 61, y, 21, h, &Display.font[STYLE_TINY], gtlt_press_cb,
+                              gtlt_cb, arg);
     GUI_CreateTextSelectPlate(&gui->value[relrow], 83, y, 40, h, ts, nullptr, value_cb, arg);
     return 3;
 }
@@ -123,7 +124,8 @@ void build() {
     PAGE_RemoveAllObjects();
     shown_state = PROTOCOL_GetTelemetryState();
     if (!PAGE_TelemStateCheck(message)) {
-        GUI_CreateLabelBox(&gui->msg, 20, 10, 0, 0, &Display.font[STYLE_DEFAULT], message_cb, nullptr, nullptr);
+        GUI_CreateLabelBox(&gui->msg, 20, 10, 0, 0, &Display.font[STYLE_DEFAULT], message_cb, nullptr,
+                           nullptr);
         return;
     }
     PAGE_ShowHeader(_tr("Telemetry config"));

@@ -39,47 +39,65 @@ struct telem_layout2 {
     u8 row_height;
 };
 
-#define IDX(row, n) {TYPE_INDEX | (row), 0, 8, (n)}
-#define VAL(row, x, src) {TYPE_VALUE | (row), (x), 35, (src)}
-#define HDR(row, x, w, id) {TYPE_HEADER | (row), (x), (w), (id)}
-#define END {0, 0, 0, 0}
+// Cells by kind: an index number, a value 35 wide, a fixed label, and the end of a table.
+constexpr telem_layout IDX(int row, int n) {
+    return {(u8)(TYPE_INDEX | row), 0, 8, (u8)n};
+}
+constexpr telem_layout VAL(int row, int x, int src) {
+    return {(u8)(TYPE_VALUE | row), (u8)x, 35, (u8)src};
+}
+constexpr telem_layout HDR(int row, int x, int w, int id) {
+    return {(u8)(TYPE_HEADER | row), (u8)x, (u8)w, (u8)id};
+}
+constexpr telem_layout END = {0, 0, 0, 0};
 
 const struct telem_layout devo_header[] = {HDR(0, 8, 35, 1), HDR(0, 48, 35, 2), HDR(0, 87, 35, 3),
                                            HDR(0, 117, 10, ARROW), END};
 const struct telem_layout devo_layout[] = {
-    IDX(0, 1), VAL(0, 8, 4), VAL(0, 48, 1), VAL(0, 87, 8), IDX(1, 2), VAL(1, 8, 5), VAL(1, 48, 2), VAL(1, 87, 9),
-    IDX(2, 3), VAL(2, 8, 6), VAL(2, 48, 3), IDX(3, 4),     VAL(3, 8, 7),  END};
+    IDX(0, 1),     VAL(0, 8, 4), VAL(0, 48, 1), VAL(0, 87, 8), IDX(1, 2), VAL(1, 8, 5), VAL(1, 48, 2),
+    VAL(1, 87, 9), IDX(2, 3),    VAL(2, 8, 6),  VAL(2, 48, 3), IDX(3, 4), VAL(3, 8, 7), END};
 
 const struct telem_layout dsm_header[] = {HDR(0, 90, 35, 13), HDR(0, 117, 10, ARROW), END};
-const struct telem_layout dsm_layout[] = {
-    HDR(0, 0, 8, 5),   VAL(0, 7, 1),   HDR(0, 43, 8, 6),  VAL(0, 50, 2), HDR(0, 86, 8, 9),
-    VAL(0, 93, 5),     HDR(1, 0, 8, 7), VAL(1, 7, 3),      HDR(1, 43, 8, 8), VAL(1, 50, 4),
-    HDR(1, 86, 8, 10), VAL(1, 93, 6),  HDR(2, 0, 25, 1),  VAL(2, 25, 10), HDR(2, 61, 25, 11),
-    VAL(2, 86, 7),     HDR(3, 0, 25, 12), VAL(3, 25, 8),  HDR(3, 61, 25, 3), VAL(3, 86, 9),
-    END};
+const struct telem_layout dsm_layout[] = {HDR(0, 0, 8, 5),   VAL(0, 7, 1),      HDR(0, 43, 8, 6),
+                                          VAL(0, 50, 2),     HDR(0, 86, 8, 9),  VAL(0, 93, 5),
+                                          HDR(1, 0, 8, 7),   VAL(1, 7, 3),      HDR(1, 43, 8, 8),
+                                          VAL(1, 50, 4),     HDR(1, 86, 8, 10), VAL(1, 93, 6),
+                                          HDR(2, 0, 25, 1),  VAL(2, 25, 10),    HDR(2, 61, 25, 11),
+                                          VAL(2, 86, 7),     HDR(3, 0, 25, 12), VAL(3, 25, 8),
+                                          HDR(3, 61, 25, 3), VAL(3, 86, 9),     END};
 
 const struct telem_layout frsky_header[] = {HDR(0, 8, 35, 15), HDR(0, 48, 35, 12), HDR(0, 87, 35, 14),
                                             HDR(0, 117, 10, ARROW), END};
-const struct telem_layout frsky_layout[] = {
-    IDX(0, 1), VAL(0, 8, 1),  VAL(0, 48, 2),  VAL(0, 86, 13), IDX(1, 2), VAL(1, 8, 8),  VAL(1, 48, 3),
-    VAL(1, 86, 14), IDX(2, 3), VAL(2, 8, 9),  VAL(2, 48, 6),  VAL(2, 86, 15), IDX(3, 4), VAL(3, 8, 10),
-    VAL(3, 48, 11), VAL(3, 86, 16), IDX(4, 5), VAL(4, 8, 19), VAL(4, 48, 12), VAL(4, 86, 17), IDX(5, 6),
-    VAL(5, 8, 21), VAL(5, 48, 7), VAL(5, 86, 18), IDX(6, 7), VAL(6, 8, 22), VAL(6, 48, 20), VAL(6, 86, 23),
-    IDX(7, 8), VAL(7, 8, 4),  VAL(7, 48, 5),  END};
+const struct telem_layout frsky_layout[] = {IDX(0, 1), VAL(0, 8, 1),  VAL(0, 48, 2),  VAL(0, 86, 13),
+                                            IDX(1, 2), VAL(1, 8, 8),  VAL(1, 48, 3),  VAL(1, 86, 14),
+                                            IDX(2, 3), VAL(2, 8, 9),  VAL(2, 48, 6),  VAL(2, 86, 15),
+                                            IDX(3, 4), VAL(3, 8, 10), VAL(3, 48, 11), VAL(3, 86, 16),
+                                            IDX(4, 5), VAL(4, 8, 19), VAL(4, 48, 12), VAL(4, 86, 17),
+                                            IDX(5, 6), VAL(5, 8, 21), VAL(5, 48, 7),  VAL(5, 86, 18),
+                                            IDX(6, 7), VAL(6, 8, 22), VAL(6, 48, 20), VAL(6, 86, 23),
+                                            IDX(7, 8), VAL(7, 8, 4),  VAL(7, 48, 5),  END};
 
 const struct telem_layout gps_header[] = {HDR(0, 90, 35, 4), HDR(0, 117, 10, ARROW), END};
-#define GPS_ROW(row, a, b)                                                                                    \
-    {TYPE_LABEL | (row), 0, 121, (a)}, {TYPE_VALUE2 | (row), 0, 121, (a)}, {TYPE_LABEL3 | (row), 0, 121, (b)}, \
-        {TYPE_VALUE4 | (row), 0, 121, (b)}
-const struct telem_layout gps_layout[] = {GPS_ROW(0, TELEM_GPS_LAT, TELEM_GPS_LONG),
-                                          GPS_ROW(1, TELEM_GPS_ALT, TELEM_GPS_SPEED),
-                                          {TYPE_LABEL | 2, 0, 121, TELEM_GPS_TIME},
-                                          {TYPE_VALUE2 | 2, 0, 121, TELEM_GPS_TIME},
+// A name, its value a line lower, the next name two lines lower and its value three lines lower.
+constexpr telem_layout CELL(int type, int row, int src) {
+    return {(u8)(type | row), 0, 121, (u8)src};
+}
+const struct telem_layout gps_layout[] = {CELL(TYPE_LABEL, 0, TELEM_GPS_LAT),
+                                          CELL(TYPE_VALUE2, 0, TELEM_GPS_LAT),
+                                          CELL(TYPE_LABEL3, 0, TELEM_GPS_LONG),
+                                          CELL(TYPE_VALUE4, 0, TELEM_GPS_LONG),
+                                          CELL(TYPE_LABEL, 1, TELEM_GPS_ALT),
+                                          CELL(TYPE_VALUE2, 1, TELEM_GPS_ALT),
+                                          CELL(TYPE_LABEL3, 1, TELEM_GPS_SPEED),
+                                          CELL(TYPE_VALUE4, 1, TELEM_GPS_SPEED),
+                                          CELL(TYPE_LABEL, 2, TELEM_GPS_TIME),
+                                          CELL(TYPE_VALUE2, 2, TELEM_GPS_TIME),
                                           END};
 
 const struct telem_layout2 devo_page[] = {{devo_header, devo_layout, 4, 1}, {gps_header, gps_layout, 3, 4}};
 const struct telem_layout2 dsm_page[] = {{dsm_header, dsm_layout, 4, 1}, {gps_header, gps_layout, 3, 4}};
-const struct telem_layout2 frsky_page[] = {{frsky_header, frsky_layout, 8, 1}, {gps_header, gps_layout, 3, 4}};
+const struct telem_layout2 frsky_page[] = {{frsky_header, frsky_layout, 8, 1},
+                                           {gps_header, gps_layout, 3, 4}};
 
 u8 current_page;
 u32 update_count;
@@ -126,6 +144,11 @@ const char *cell_cb(guiObject_t *obj, const void *data) {
     }
 }
 
+bool same_look(const struct LabelDesc &a, const struct LabelDesc &b) {
+    return a.font == b.font && a.style == b.style && a.font_color == b.font_color &&
+           a.fill_color == b.fill_color && a.outline_color == b.outline_color;
+}
+
 int line_offset(const struct telem_layout *c) {
     u8 L = Display.metrics.line_space;
     switch (cell_type(c)) {
@@ -168,12 +191,15 @@ void build() {
     num_boxes = 0;
     if (!PAGE_TelemStateCheck(message)) {
         current_page = 2;
-        GUI_CreateLabelBox(&gui->msg, 20, 10, 0, 0, &Display.font[STYLE_DEFAULT], message_cb, nullptr, nullptr);
+        GUI_CreateLabelBox(&gui->msg, 20, 10, 0, 0, &Display.font[STYLE_DEFAULT], message_cb, nullptr,
+                           nullptr);
         return;
     }
     if (current_page > 1) current_page = 0;
     int type = TELEMETRY_Type();
-    const struct telem_layout2 *pages2 = type == TELEM_DEVO ? devo_page : type == TELEM_DSM ? dsm_page : frsky_page;
+    const struct telem_layout2 *pages2 = type == TELEM_DEVO  ? devo_page
+                                         : type == TELEM_DSM ? dsm_page
+                                                             : frsky_page;
     screen = &pages2[current_page];
     bool own_title = current_page == 0 && type != TELEM_DSM;
     PAGE_ShowHeader(own_title ? "" : _tr("Telemetry monitor"));
@@ -195,8 +221,8 @@ void build() {
 
     u8 header = Display.metrics.header_height;
     GUI_CreateScrollable(&gui->scrollable, 0, header, 128, 64 - header,
-                         (u8)(screen->row_height * Display.metrics.line_space), screen->num_items, row_cb, nullptr,
-                         nullptr, nullptr);
+                         (u8)(screen->row_height * Display.metrics.line_space), screen->num_items, row_cb,
+                         nullptr, nullptr, nullptr);
     tp->telem = Telemetry;
 }
 
@@ -236,7 +262,7 @@ void PAGE_TelemtestEvent() {
         guiLabel_t *label = &gui->box[i];
         bool neg = (TELEMETRY_HasAlarm(c->source) && flash) || !TELEMETRY_IsUpdated(c->source);
         const struct LabelDesc *look = &Display.font[neg ? STYLE_NORMALBOXNEG : STYLE_NORMALBOX];
-        if (memcmp(&label->desc, look, sizeof *look) != 0) GUI_SetLabelDesc(label, look);
+        if (!same_look(label->desc, *look)) GUI_SetLabelDesc(label, look);
         if (!neg && _TELEMETRY_GetValue(&Telemetry, c->source) != _TELEMETRY_GetValue(&tp->telem, c->source))
             GUI_Redraw(label);
     }

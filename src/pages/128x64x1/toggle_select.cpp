@@ -90,8 +90,8 @@ int symbol_row_cb(int absrow, int relrow, int y, void *data) {
     int icon = nth_icon(absrow * TOGGLE_SYMBOLS_PER_ROW);
     for (int j = 0; j < TOGGLE_SYMBOLS_PER_ROW && icon >= 0; j++, icon = get_next_icon(icon)) {
         struct ImageMap img = TGLICO_GetImage(icon);
-        GUI_CreateImageOffset(&gui->symbolicon[relrow * TOGGLE_SYMBOLS_PER_ROW + j], (u16)(22 + 12 * j), (u16)y,
-                              ICON_W, ICON_H, img.x_off, img.y_off, img.file, symbol_cb,
+        GUI_CreateImageOffset(&gui->symbolicon[relrow * TOGGLE_SYMBOLS_PER_ROW + j], (u16)(22 + 12 * j),
+                              (u16)y, ICON_W, ICON_H, img.x_off, img.y_off, img.file, symbol_cb,
                               (const void *)(intptr_t)icon);
     }
     return 1;

@@ -209,8 +209,8 @@ void PAGE_TrimEditInit(int page) {
     tp->index = (u8)(page >= 0 && page < NUM_TRIMS ? page : 0);
     tp->trim = MIXER_GetAllTrims()[tp->index];
     PAGE_ShowHeader(_tr("Edit"));
-    GUI_CreateButtonPlateText(&gui2->save, 63, 0, 57, Display.metrics.line_height, &Display.font[STYLE_BUTTON],
-                              save_str_cb, 0, save_cb, nullptr);
+    GUI_CreateButtonPlateText(&gui2->save, 63, 0, 57, Display.metrics.line_height,
+                              &Display.font[STYLE_BUTTON], save_str_cb, 0, save_cb, nullptr);
     u8 header = Display.metrics.header_height;
     GUI_CreateScrollable(&gui2->scrollable, 0, header, 128, 64 - header, Display.metrics.line_space,
                          EDIT_ROWS, edit_row_cb, edit_getobj_cb, nullptr, nullptr);

@@ -75,6 +75,19 @@ void install() {
 }
 } // namespace
 
+void SIM_ResetRadio() {
+    if (log_file) fclose(log_file);
+    log_file = nullptr;
+    recording = false;
+    std::vector<SimSpiEvent>().swap(events);
+    std::vector<SimTimerRun>().swap(timer_runs);
+    chip = nullptr;
+    for (int &answer : reset_answers)
+        answer = 1;
+    EMU_SetSpiHooks(nullptr);
+    emu_proto_timer_hook = nullptr;
+}
+
 bool SIM_SpiLogOpen(const char *path) {
     if (log_file) fclose(log_file);
     log_file = fopen(path, "w");

@@ -205,6 +205,11 @@ void run(const Event &ev) {
 }
 } // namespace
 
+void SIM_ResetScript() {
+    std::vector<Event>().swap(events);
+    next_event = 0;
+}
+
 void SIM_RunDueEvents() {
     while (next_event < events.size() && (s32)(SIM_Now() - events[next_event].time) >= 0)
         run(events[next_event++]);

@@ -18,14 +18,27 @@ u32 SIM_Now();
 void SIM_SetNow(u32 ms);
 // Start the 1 ms tick now, as CLOCK_Init does (for tests that do not boot the firmware).
 void SIM_StartTicks();
+// The whole host as a fresh process finds it: clock at 0 and not ticking, no timer, no tone,
+// no script, no bus recording or chip model, controls and display zeroed (between tests).
+void SIM_Reset();
+void SIM_ResetSound();
+void SIM_ResetRadio();
+void SIM_ResetScript();
+// In the test program, the writable globals of the firmware and both host layers lie between
+// these (globals/begin.cpp and end.cpp are linked around them): initialised ones between the
+// two _data markers, zeroed ones between the two _bss markers.
+extern "C" char sim_globals_begin_data[], sim_globals_end_data[];
+extern "C" char sim_globals_begin_bss[], sim_globals_end_bss[];
 
 // The display as 64 lines of 128 characters, '#' for a pixel that is on and '.' for off.
 std::string SIM_LcdText();
 // Write the display as text (".txt") or as an enlarged picture (".png"); false on failure.
 bool SIM_WriteLcd(const char *path);
 
-// Called once per virtual millisecond, after the tick (sound.cpp plays its notes here).
+// Called after the tick at every virtual millisecond where something may happen (sound.cpp
+// plays its notes here); SIM_SoundNextEnd tells when the sounding note ends (false if none).
 void SIM_SoundAdvance(u32 now);
+bool SIM_SoundNextEnd(u32 *at);
 // Every tone played since the start (or the last SIM_ClearTones), in order. A rest has
 // frequency and volume 0; `msec` is the length the tone was started with.
 struct SimTone {

@@ -1,7 +1,7 @@
 // The headless host's beeper: tones are played on virtual time and recorded, not heard.
 //
-// A note ends when virtual time reaches its end (SIM_SoundAdvance runs every virtual
-// millisecond, after the tick); the feeder is then asked for the next one, exactly as the
+// A note ends when virtual time reaches its end (SIM_SoundAdvance runs after the tick, at the
+// latest at that millisecond); the feeder is then asked for the next one, exactly as the
 // sound card's stream callback asks it on the window host.
 #include "target/common/emu/sim/sim.h"
 #include "target/common/emu/sine.h"
@@ -23,6 +23,12 @@ void record(unsigned msec) {
     tones.push_back({snd.freq, snd.volume, msec, SIM_Now()});
 }
 } // namespace
+
+void SIM_ResetSound() {
+    snd = {};
+    snd.device = true;
+    std::vector<SimTone>().swap(tones);
+}
 
 void SIM_SoundDevice(bool present) {
     snd.device = present;
@@ -71,6 +77,12 @@ void SOUND_StartWithoutVibrating(unsigned msec, u16 (*next_note_cb)(void)) {
 
 void SOUND_Stop() {
     snd.playing = false;
+}
+
+bool SIM_SoundNextEnd(u32 *at) {
+    if (!snd.playing) return false;
+    *at = snd.note_end;
+    return true;
 }
 
 void SIM_SoundAdvance(u32 now) {
