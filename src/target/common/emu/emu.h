@@ -11,6 +11,7 @@
 //   sound                          common/emu/sine.cpp               sound.cpp     sound.cpp
 //   file system                    common/emu/fs.cpp                 -             -
 //   transceiver bus                common/emu/radio.cpp              radio.cpp     -
+//   simulated receivers            common/emu/receiver.cpp (.h)      script.cpp    -
 //   identity, module pins          common/emu/identity.cpp, pins.cpp -             -
 //   console printer                common/filesystems/printf.cpp     -             -
 //   other device stubs             common/emu/stubs.cpp              -             -
@@ -83,6 +84,9 @@ struct EmuSpiHooks {
     int (*reset)(int module);       // 1 when the chip answers its reset
 };
 void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
+
+// Sees every character the console printer writes to standard output (printf.cpp).
+extern void (*emu_console_hook)(char c);
 
 // The serial port sends nothing; these see what would have been set and sent (stubs.cpp).
 extern void (*emu_uart_rate_hook)(unsigned bps);

@@ -3,6 +3,7 @@
 // of the echo or make a chip miss its reset.
 #include "config/tx.h"
 #include "target/common/emu/emu.h"
+#include "target/common/emu/receiver.h"
 #include "target/common/emu/sim/sim.h"
 
 #include <cstdio>
@@ -43,18 +44,21 @@ void note(SimSpiEvent::Kind kind, int module, u8 out, u8 in) {
 }
 
 void on_select(int module, bool selected) {
-    if (chip) chip->select(module, selected);
+    if (chip)
+        chip->select(module, selected);
+    else
+        EMU_StubSelect(module, selected);
     note(selected ? SimSpiEvent::SELECT : SimSpiEvent::DESELECT, module, 0, 0);
 }
 
 u8 on_xfer(int module, u8 out) {
-    u8 in = chip ? chip->xfer(module, out) : out;
+    u8 in = chip ? chip->xfer(module, out) : EMU_StubXfer(module, out);
     note(SimSpiEvent::XFER, module, out, in);
     return in;
 }
 
 u8 on_read3wire(int module) {
-    u8 in = chip ? chip->read3wire(module) : 0;
+    u8 in = chip ? chip->read3wire(module) : EMU_StubRead3wire(module);
     note(SimSpiEvent::READ3WIRE, module, 0, in);
     return in;
 }
@@ -86,6 +90,7 @@ void SIM_ResetRadio() {
         answer = 1;
     EMU_SetSpiHooks(nullptr);
     emu_proto_timer_hook = nullptr;
+    EMU_RxClearAll();
 }
 
 bool SIM_SpiLogOpen(const char *path) {
