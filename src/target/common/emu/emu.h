@@ -98,6 +98,14 @@ extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
 extern void (*emu_ppm_hook)(unsigned low_time, const volatile u16 *pulses);
 extern void (*emu_hid_hook)(const s8 *pkt, u8 size);
 
+// Count the protocol's delays in microseconds of `clock` (nullptr: as milliseconds of the
+// tick, the default). The protocol timer then leaves the tick: the host calls
+// EMU_RunProtoTimer when the clock reaches EMU_ProtoDeadlineUs (false while it is stopped).
+// EMU_ResetTimers goes back to milliseconds.
+void EMU_SetMicrosecondClock(uint64_t (*clock)());
+bool EMU_ProtoDeadlineUs(uint64_t *us);
+void EMU_RunProtoTimer();
+
 // Called after every run of the protocol callback with the delay it returned (clock.cpp).
 extern void (*emu_proto_timer_hook)(u16 delay);
 

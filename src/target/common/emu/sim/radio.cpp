@@ -27,18 +27,20 @@ void note(SimSpiEvent::Kind kind, int module, u8 out, u8 in) {
     u32 now = SIM_Now();
     if (recording) events.push_back(SimSpiEvent{kind, (u8)module, out, in, now});
     if (!log_file) return;
+    // At the real radio rate the log counts microseconds.
+    unsigned long long stamp = SIM_RadioRateIsReal() ? (unsigned long long)SIM_NowUs() : now;
     switch (kind) {
     case SimSpiEvent::SELECT:
-        fprintf(log_file, "%u %s select\n", now, chip_name(module));
+        fprintf(log_file, "%llu %s select\n", stamp, chip_name(module));
         break;
     case SimSpiEvent::DESELECT:
-        fprintf(log_file, "%u %s deselect\n", now, chip_name(module));
+        fprintf(log_file, "%llu %s deselect\n", stamp, chip_name(module));
         break;
     case SimSpiEvent::XFER:
-        fprintf(log_file, "%u %s out %02x in %02x\n", now, chip_name(module), out, in);
+        fprintf(log_file, "%llu %s out %02x in %02x\n", stamp, chip_name(module), out, in);
         break;
     case SimSpiEvent::READ3WIRE:
-        fprintf(log_file, "%u %s read3wire in %02x\n", now, chip_name(module), in);
+        fprintf(log_file, "%llu %s read3wire in %02x\n", stamp, chip_name(module), in);
         break;
     }
 }

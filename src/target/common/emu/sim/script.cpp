@@ -486,6 +486,9 @@ void EMU_Args(int argc, char **argv) {
             exit(0);
         } else if (!strcmp(argv[i], "--script") && i + 1 < argc) {
             script = argv[++i];
+        } else if (!strcmp(argv[i], "--radio-rate") && i + 1 < argc && !strcmp(argv[i + 1], "real")) {
+            i++;
+            SIM_RadioRateReal(true);
         } else if (!strcmp(argv[i], "--spi-log") && i + 1 < argc) {
             spi_log = argv[++i];
         } else if (argv[i][0] != '-' && !dir) {
