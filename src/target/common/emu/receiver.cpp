@@ -197,8 +197,14 @@ void build_frame(int type) {
     default:
         break;
     }
+    // With a transmitter ID the driver goes by the serial number in place of the chip's ID.
+    u8 id[6];
+    if (Transmitter.txid)
+        MCU_SerialNumber(id, 6);
+    else
+        memcpy(id, mfg, sizeof id);
     for (int i = 1; i < 13; i++)
-        frame[i] ^= mfg[(i - 1) % 4];
+        frame[i] ^= id[(i - 1) % 4];
     // Bytes 13-15 of every packet hold the ID already whitened.
     memcpy(&frame[13], &sent[13], 3);
 }
@@ -241,11 +247,6 @@ u8 read(u8 reg, int k, u8 echo) {
         return echo;
     }
 }
-
-void learn_mfg() {
-    // With a transmitter ID the driver takes the serial number in place of the chip's ID.
-    if (Transmitter.txid) MCU_SerialNumber(mfg, 6);
-}
 } // namespace devo
 
 // One chip transaction: the address byte, then its data bytes.
@@ -260,7 +261,6 @@ u8 cyrf_xfer(u8 out) {
     constexpr u8 WRITE = 0x80, ADDRESS = 0x3F;
     if (xact.count++ == 0) {
         xact.address = out;
-        if ((out & ADDRESS) == devo::REG_MFG_ID && !(out & WRITE)) devo::learn_mfg();
         return out;
     }
     int k = xact.count - 2;

@@ -1,0 +1,156 @@
+// The simulated receivers: values set through the host API travel the protocol's own receive
+// and parse path into the telemetry record; with none set the bus is the plain echo.
+#include "protocol/harness.h"
+
+#include "target/common/emu/receiver.h"
+#include "telemetry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+enum { OPT_TELEM_ON = 0 };
+
+// Frame types a DEVO receiver takes turns with: seven windows carry every one of them.
+constexpr int DEVO_WINDOWS_FOR_ALL_TYPES = 7;
+constexpr int CALLBACKS_PER_WINDOW = 3; // send, check, read (a hop takes two more)
+
+class DevoReceiver : public ::testing::Test {
+  protected:
+    ProtocolHarness h{PROTOCOL_DEVO};
+
+    void SetUp() override {
+        Model.proto_opts[0] = OPT_TELEM_ON;
+        Model.fixed_id = 77; // bound at once: every fourth packet only hops
+    }
+    void TearDown() override { EMU_RxClearAll(); }
+
+    void run_windows(int n) { ASSERT_TRUE(h.run_callbacks(n * CALLBACKS_PER_WINDOW * 4 / 3 + 2)); }
+
+    // What the chip answered to reads of `reg` since the last clear.
+    std::vector<u8> reads_of(u8 reg) const {
+        std::vector<u8> v;
+        for (const CyrfAccess &a : cyrf_accesses(h.frames()))
+            if (!a.write && a.reg == reg) v.insert(v.end(), a.data.begin(), a.data.end());
+        return v;
+    }
+};
+
+struct DevoCase {
+    const char *name;
+    int idx;
+    s32 set;
+    s32 read; // what the record reads after the trip over the air
+};
+
+// The record's reading of every index the receiver sends, and the rounding of the link.
+const DevoCase devo_cases[] = {
+    {"Volt1", TELEM_DEVO_VOLT1, 50, 50},
+    {"Volt3", TELEM_DEVO_VOLT3, 255, 255},
+    {"VoltBeyondAByte", TELEM_DEVO_VOLT2, 300, 255},
+    {"Temp2", TELEM_DEVO_TEMP2, 45, 45},
+    {"Rpm1InStepsOf120", TELEM_DEVO_RPM1, 1250, 1200},
+    {"Rpm2", TELEM_DEVO_RPM2, 30600, 30600},
+    {"LatitudeSouth", TELEM_GPS_LAT, -48123456, -48123456},
+    {"LongitudeEastInSixths", TELEM_GPS_LONG, 51234567, 51234564},
+    {"LongitudeWest", TELEM_GPS_LONG, -7200000, -7200000},
+    {"Altitude", TELEM_GPS_ALT, 12500, 12500},
+    {"AltitudeTooLongLosesDecimals", TELEM_GPS_ALT, 1234567, 1234560},
+    {"Speed", TELEM_GPS_SPEED, 12345, 12345},
+    {"Time", TELEM_GPS_TIME, (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30,
+     (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30},
+};
+
+class DevoValue : public DevoReceiver, public ::testing::WithParamInterface<DevoCase> {};
+
+TEST_P(DevoValue, ArrivesInTheRecordAsRead) {
+    const DevoCase &c = GetParam();
+    // A transmitter ID makes the chip ID, and so the whitening, something other than zeros.
+    for (u32 txid : {0u, 0x12345678u}) {
+        SCOPED_TRACE(txid);
+        Transmitter.txid = txid;
+        memset(&Telemetry, 0, sizeof Telemetry);
+        h.start();
+        ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1);
+        run_windows(DEVO_WINDOWS_FOR_ALL_TYPES);
+        EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read);
+        EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx));
+        EMU_RxClearAll();
+    }
+    Transmitter.txid = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DevoValue, ::testing::ValuesIn(devo_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DevoReceiver, TemperaturesNotSetAreNotMarked) {
+    h.start();
+    ASSERT_TRUE(EMU_RxSetNamed("TEMP1", 45));
+    run_windows(DEVO_WINDOWS_FOR_ALL_TYPES);
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DEVO_TEMP1), 45);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DEVO_TEMP1));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DEVO_TEMP2)) << "no sensor: sent as 0xFF";
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT1)) << "no voltage frame without a voltage set";
+}
+
+TEST_F(DevoReceiver, NothingSetLeavesTheEchoAndTheDesktopFrame) {
+    h.start();
+    h.clear();
+    run_windows(3);
+    std::vector<u8> status = reads_of(CYRF_07_RX_IRQ_STATUS);
+    ASSERT_FALSE(status.empty());
+    for (u8 s : status)
+        EXPECT_EQ(s, 0) << "the echo of the byte clocked out";
+    EXPECT_TRUE(reads_of(CYRF_21_RX_BUFFER).empty());
+    EXPECT_EQ(Telemetry.updated[0], 0xFFu) << "the made-up frame still stands in";
+}
+
+TEST_F(DevoReceiver, LinkOffIsSilenceAndTheValuesGoStale) {
+    h.start();
+    ASSERT_TRUE(EMU_RxSetValue(TELEM_DEVO_VOLT1, 50));
+    run_windows(2);
+    ASSERT_TRUE(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT1));
+    EMU_RxSetLink(0);
+    EXPECT_FALSE(EMU_RxLinkOn());
+    memset((void *)Telemetry.updated, 0, sizeof Telemetry.updated);
+    h.clear();
+    run_windows(3);
+    for (u8 s : reads_of(CYRF_07_RX_IRQ_STATUS))
+        EXPECT_EQ(s, 0);
+    EXPECT_EQ(Telemetry.updated[0], 0u) << "neither the receiver nor the made-up frame is heard";
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DEVO_VOLT1), 50) << "the last value stays";
+    EMU_RxSetLink(1);
+    run_windows(2);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT1)) << "back with the link";
+}
+
+TEST_F(DevoReceiver, ApiKnowsTheFamilysIndicesAndNames) {
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_DEVO);
+    int idx[32];
+    int n = EMU_RxIndices(idx, 32);
+    ASSERT_EQ(n, 14);
+    EXPECT_EQ(idx[0], TELEM_DEVO_VOLT1);
+    EXPECT_EQ(idx[n - 1], TELEM_GPS_TIME);
+    EXPECT_EQ(EMU_RxIndices(idx, 2), 14) << "the count, whatever fits";
+
+    EXPECT_EQ(EMU_RxSetValue(TELEM_GPS_SATCOUNT, 5), 0) << "a DEVO receiver sends no satellite count";
+    EXPECT_EQ(EMU_RxSetValue(0, 5), 0);
+    EXPECT_EQ(EMU_RxSetValue(TELEM_GPS_HEADING + 1, 5), 0);
+    EXPECT_EQ(EMU_RxSetNamed("RSSI", 5), 0);
+    EXPECT_EQ(EMU_RxSetNamed("rpm2", 600), 1);
+    s32 v = 0;
+    ASSERT_EQ(EMU_RxGetValue(TELEM_DEVO_RPM2, &v), 1);
+    EXPECT_EQ(v, 600);
+    EMU_RxClearValue(TELEM_DEVO_RPM2);
+    EXPECT_EQ(EMU_RxGetValue(TELEM_DEVO_RPM2, &v), 0);
+}
+
+TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {
+    ProtocolHarness h(PROTOCOL_DSM2);
+    int idx[8];
+    EXPECT_EQ(EMU_RxIndices(idx, 8), 0);
+    EXPECT_EQ(EMU_RxSetValue(TELEM_DSM_FLOG_VOLT1, 500), 0);
+}
+} // namespace
