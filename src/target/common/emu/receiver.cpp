@@ -343,5 +343,11 @@ int EMU_RxIndices(int *out, int max) {
 }
 
 int EMU_RxFamily() {
-    return TELEMETRY_Type();
+    switch (receiver()) {
+    case Receiver::DEVO:
+        return TELEM_DEVO;
+    case Receiver::NONE:
+        break;
+    }
+    return -1;
 }

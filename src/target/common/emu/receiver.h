@@ -23,8 +23,8 @@
 #include "common.h"
 
 extern "C" {
-// Set the value of telemetry index `idx` (1..58 of the active family, or a GPS index 59..65).
-// Returns 0 when the receiver of the active family cannot send that index, else 1.
+// Set the value of telemetry index `idx` (1..58 of the receiver's family, or a GPS index
+// 59..65). Returns 0 when the receiver of the model's protocol cannot send that index, else 1.
 int EMU_RxSetValue(int idx, s32 value);
 // As EMU_RxSetValue, with the index named by its short name as the transmitter shows it
 // ("Volt1", "RSSI", "Temp1", "Latitude"; letter case ignored). 0 for an unknown name.
@@ -43,7 +43,9 @@ int EMU_RxLinkOn();
 // them, into `out` (at most `max`); returns how many there are (which may exceed `max`).
 // Name them with TELEMETRY_ShortName and format them with TELEMETRY_GetValueStrByValue.
 int EMU_RxIndices(int *out, int max);
-// The family whose receiver answers: TELEMETRY_Type() (TELEM_DEVO, TELEM_DSM, TELEM_FRSKY).
+// The telemetry family of the receiver of the model's protocol (TELEM_DEVO, TELEM_DSM,
+// TELEM_FRSKY: what TELEMETRY_Type() becomes once the protocol is loaded), or -1 when the
+// protocol has no simulated receiver (or no model is loaded yet).
 int EMU_RxFamily();
 }
 

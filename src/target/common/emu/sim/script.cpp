@@ -56,6 +56,9 @@ struct Event {
 
 std::vector<Event> events;
 size_t next_event;
+// Telemetry commands that came before the model's protocol was loaded (the first tick loads
+// it): they wait for it.
+std::vector<Event> held;
 // The folder the runner was started in. The firmware changes directory when it mounts the file
 // system, so every file the runner itself writes is named from here, never inside the flash.
 std::string start_dir;
@@ -378,15 +381,28 @@ void expect_console(const Event &ev) {
                                                                  " characters printed");
 }
 
+void set_telemetry(const Event &ev) {
+    int family = EMU_RxFamily();
+    int idx = family >= 0 ? ev.index[family] : 0;
+    if (!idx || !EMU_RxSetValue(idx, ev.value)) {
+        fflush(stdout);
+        fprintf(stderr, "varo10-sim: %s: the model's receiver does not send %s\n", ev.where.c_str(),
+                ev.arg.c_str());
+        exit(2);
+    }
+}
+
+bool protocol_loading() {
+    return EMU_RxFamily() < 0 && (s32)(SIM_Now() - EMU_FIRST_TICK_MS) <= 0;
+}
+
 void run(const Event &ev) {
     switch (ev.cmd) {
     case Cmd::Telemetry:
-        if (!EMU_RxSetValue(telemetry_index(ev), ev.value)) {
-            fflush(stdout);
-            fprintf(stderr, "varo10-sim: %s: the model's receiver does not send %s\n", ev.where.c_str(),
-                    ev.arg.c_str());
-            exit(2);
-        }
+        if (protocol_loading())
+            held.push_back(ev);
+        else
+            set_telemetry(ev);
         break;
     case Cmd::TelemetryOff:
         EMU_RxSetLink(0);
@@ -455,10 +471,17 @@ void SIM_ResetScript() {
     std::vector<Event>().swap(events);
     next_event = 0;
     std::string().swap(console);
+    std::vector<Event>().swap(held);
     emu_console_hook = nullptr;
 }
 
 void SIM_RunDueEvents() {
+    if (!held.empty() && !protocol_loading()) {
+        std::vector<Event> now;
+        now.swap(held);
+        for (const Event &ev : now)
+            set_telemetry(ev);
+    }
     while (next_event < events.size() && (s32)(SIM_Now() - events[next_event].time) >= 0)
         run(events[next_event++]);
 }
