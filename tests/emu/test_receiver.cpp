@@ -147,6 +147,46 @@ TEST_F(DevoReceiver, ApiKnowsTheFamilysIndicesAndNames) {
     EXPECT_EQ(EMU_RxGetValue(TELEM_DEVO_RPM2, &v), 0);
 }
 
+struct Afhds2aCase {
+    const char *name;
+    bool volt, rssi; // which of the two are set
+};
+
+class Afhds2aReceiver : public ::testing::TestWithParam<Afhds2aCase> {
+  protected:
+    ProtocolHarness h{PROTOCOL_AFHDS2A};
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+// Each alone and both: a frame must never look like the receiver's request for settings.
+TEST_P(Afhds2aReceiver, SensorFrameReachesTheRecord) {
+    const Afhds2aCase &c = GetParam();
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
+    ASSERT_TRUE(!c.volt || EMU_RxSetNamed("Volt1", 512));
+    ASSERT_TRUE(!c.rssi || EMU_RxSetNamed("rssi", -60));
+    ASSERT_TRUE(h.run_callbacks(6));
+    EXPECT_EQ(TELEMETRY_IsUpdated(TELEM_FRSKY_VOLT1) != 0, c.volt);
+    EXPECT_EQ(TELEMETRY_IsUpdated(TELEM_FRSKY_RSSI) != 0, c.rssi);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], c.volt ? 512 : 0);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], c.rssi ? -60 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Afhds2aReceiver,
+                         ::testing::Values(Afhds2aCase{"VoltOnly", true, false}, Afhds2aCase{"RssiOnly", false, true},
+                                           Afhds2aCase{"Both", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Receiver, Afhds2aLinkOffSendsNothing) {
+    ProtocolHarness h(PROTOCOL_AFHDS2A);
+    h.start();
+    ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_VOLT1, 512));
+    EMU_RxSetLink(0);
+    ASSERT_TRUE(h.run_callbacks(6));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_VOLT1));
+    EMU_RxClearAll();
+}
+
 TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {
     ProtocolHarness h(PROTOCOL_DSM2);
     int idx[8];

@@ -40,12 +40,14 @@ bool has(int idx) {
     return settings[idx].set;
 }
 
-enum class Receiver { NONE, DEVO };
+enum class Receiver { NONE, DEVO, AFHDS2A };
 
 Receiver receiver() {
     switch (Model.protocol) {
     case PROTOCOL_DEVO:
         return Receiver::DEVO;
+    case PROTOCOL_AFHDS2A:
+        return Receiver::AFHDS2A;
     default:
         return Receiver::NONE;
     }
@@ -57,6 +59,8 @@ constexpr int DEVO_INDICES[] = {
     TELEM_GPS_LONG,   TELEM_GPS_ALT,    TELEM_GPS_SPEED,  TELEM_GPS_TIME,
 };
 
+constexpr int AFHDS2A_INDICES[] = {TELEM_FRSKY_VOLT1, TELEM_FRSKY_RSSI};
+
 struct IndexList {
     const int *begin;
     int size;
@@ -66,6 +70,8 @@ IndexList indices() {
     switch (receiver()) {
     case Receiver::DEVO:
         return {DEVO_INDICES, (int)(sizeof DEVO_INDICES / sizeof DEVO_INDICES[0])};
+    case Receiver::AFHDS2A:
+        return {AFHDS2A_INDICES, (int)(sizeof AFHDS2A_INDICES / sizeof AFHDS2A_INDICES[0])};
     case Receiver::NONE:
         break;
     }
@@ -249,6 +255,54 @@ u8 read(u8 reg, int k, u8 echo) {
 }
 } // namespace devo
 
+// ---- AFHDS-2A: an A7105 whose FIFO holds the receiver's sensor frame after a receive window ----
+//
+// The frame is read after the next packet has gone out, so it stays until the next window.
+namespace afhds2a {
+constexpr u8 STROBE = 0x80, READ = 0x40, ADDRESS = 0x3F;
+constexpr u8 STROBE_RX = 0xC0, STROBE_RST_RDPTR = 0xF0, REG_FIFO = 0x05;
+constexpr u8 SENSOR_VOLTAGE = 0x00, SENSOR_RSSI = 0xFC, SENSOR_ERR_RATE = 0xFE, SENSOR_END = 0xFF;
+constexpr int LEN = 37, FIRST_RECORD = 9;
+
+u8 frame[LEN];
+bool pending;
+int read_pos;
+
+void put_record(int &at, u8 type, u16 value) {
+    frame[at] = type;
+    frame[at + 1] = 0; // sensor number
+    frame[at + 2] = (u8)value;
+    frame[at + 3] = (u8)(value >> 8);
+    at += 4;
+}
+
+void open_window() {
+    pending = active();
+    if (!pending) return;
+    memset(frame, 0, sizeof frame);
+    frame[0] = 0xAA; // telemetry
+    int at = FIRST_RECORD;
+    // A frame that begins with the signal strength asks for the settings, so something else
+    // goes first: the voltage, or an error rate the transmitter skips.
+    if (has(TELEM_FRSKY_VOLT1))
+        put_record(at, SENSOR_VOLTAGE, (u16)get(TELEM_FRSKY_VOLT1, 0));
+    else
+        put_record(at, SENSOR_ERR_RATE, 0);
+    if (has(TELEM_FRSKY_RSSI)) put_record(at, SENSOR_RSSI, clamp_byte(-get(TELEM_FRSKY_RSSI, 0)));
+    frame[at] = SENSOR_END;
+}
+
+void strobe(u8 cmd) {
+    if (cmd == STROBE_RX) open_window();
+    if (cmd == STROBE_RST_RDPTR) read_pos = 0;
+}
+
+u8 read_reg(u8 reg) {
+    if (pending && reg == REG_FIFO) return read_pos < LEN ? frame[read_pos++] : 0;
+    return 0;
+}
+} // namespace afhds2a
+
 // One chip transaction: the address byte, then its data bytes.
 struct Transaction {
     int module = TX_MODULE_LAST;
@@ -283,13 +337,21 @@ u8 EMU_StubXfer(int module, u8 out) {
     switch (module) {
     case CYRF6936:
         return cyrf_xfer(out);
+    case A7105:
+        if (xact.count++ == 0) {
+            xact.address = out;
+            if ((out & afhds2a::STROBE) && receiver() == Receiver::AFHDS2A) afhds2a::strobe(out);
+        }
+        return out;
     default:
         return out;
     }
 }
 
 u8 EMU_StubRead3wire(int module) {
-    (void)module;
+    if (module == A7105 && module == xact.module && receiver() == Receiver::AFHDS2A &&
+        (xact.address & (afhds2a::STROBE | afhds2a::READ)) == afhds2a::READ)
+        return afhds2a::read_reg(xact.address & afhds2a::ADDRESS);
     return 0;
 }
 
@@ -346,6 +408,8 @@ int EMU_RxFamily() {
     switch (receiver()) {
     case Receiver::DEVO:
         return TELEM_DEVO;
+    case Receiver::AFHDS2A:
+        return TELEM_FRSKY;
     case Receiver::NONE:
         break;
     }
