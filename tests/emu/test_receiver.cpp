@@ -187,10 +187,66 @@ TEST(Receiver, Afhds2aLinkOffSendsNothing) {
     EMU_RxClearAll();
 }
 
+struct DsmCase {
+    const char *name;
+    int idx;
+    s32 set, read;
+};
+
+const DsmCase dsm_cases[] = {
+    {"RxVolts", TELEM_DSM_FLOG_VOLT1, 500, 500},
+    {"Holds", TELEM_DSM_FLOG_HOLDS, 3, 3},
+    {"NegativeAmps", TELEM_DSM_AMPS1, -100, -100},
+    {"AltitudeMax", TELEM_DSM_ALTITUDE_MAX, 1234, 1234},
+    {"GforceZmin", TELEM_DSM_GFORCE_ZMIN, -2500, -2500},
+    {"RxCapVoltLittleEndian", TELEM_DSM_RXPCAP_VOLT, 1100, 1100},
+    {"ClimbRate6", TELEM_DSM_VARIO_CLIMBRATE6, 250, 250},
+    {"PboxCapacity2", TELEM_DSM_PBOX_CAPACITY2, 3000, 3000},
+    {"PboxAlarmFlagReadsAsItsBit", TELEM_DSM_PBOX_ALARMC1, 1, 4},
+    {"Rpm", TELEM_DSM_FLOG_RPM1, 1200, 1200},
+    {"RpmTooSlowForTheWord", TELEM_DSM_FLOG_RPM1, 500, 915},
+    {"BatteryVolts", TELEM_DSM_FLOG_VOLT2, 1260, 1260},
+    {"TempThroughFahrenheit", TELEM_DSM_FLOG_TEMP1, 25, 25},
+    {"TempBelowZero", TELEM_DSM_FLOG_TEMP1, -10, -10},
+};
+
+class DsmValue : public ::testing::TestWithParam<DsmCase> {
+  protected:
+    ProtocolHarness h{PROTOCOL_DSMX};
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+TEST_P(DsmValue, ArrivesInTheRecordAsRead) {
+    const DsmCase &c = GetParam();
+    Model.num_channels = 6;
+    Model.proto_opts[0] = 1; // telemetry on
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_DSM);
+    ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DsmValue, ::testing::ValuesIn(dsm_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DsmValue, WordsNotSetAreNotMarked) {
+    Model.num_channels = 6;
+    Model.proto_opts[0] = 1;
+    h.start();
+    ASSERT_TRUE(EMU_RxSetNamed("RxV", 500));
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_VOLT1));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_HOLDS));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_RPM1)) << "no RPM frame without one set";
+}
+
 TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {
-    ProtocolHarness h(PROTOCOL_DSM2);
+    ProtocolHarness h(PROTOCOL_FRSKYX);
     int idx[8];
     EXPECT_EQ(EMU_RxIndices(idx, 8), 0);
-    EXPECT_EQ(EMU_RxSetValue(TELEM_DSM_FLOG_VOLT1, 500), 0);
+    EXPECT_EQ(EMU_RxFamily(), -1);
+    EXPECT_EQ(EMU_RxSetValue(TELEM_FRSKY_VOLT1, 500), 0);
 }
 } // namespace

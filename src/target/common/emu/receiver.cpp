@@ -40,12 +40,15 @@ bool has(int idx) {
     return settings[idx].set;
 }
 
-enum class Receiver { NONE, DEVO, AFHDS2A };
+enum class Receiver { NONE, DEVO, DSM, AFHDS2A };
 
 Receiver receiver() {
     switch (Model.protocol) {
     case PROTOCOL_DEVO:
         return Receiver::DEVO;
+    case PROTOCOL_DSM2:
+    case PROTOCOL_DSMX:
+        return Receiver::DSM;
     case PROTOCOL_AFHDS2A:
         return Receiver::AFHDS2A;
     default:
@@ -61,6 +64,36 @@ constexpr int DEVO_INDICES[] = {
 
 constexpr int AFHDS2A_INDICES[] = {TELEM_FRSKY_VOLT1, TELEM_FRSKY_RSSI};
 
+// DSM frames that carry their values word by word, as the record reads them, and the
+// indices of each (consecutive from `first`); big-endian words except where marked.
+struct DsmWordFrame {
+    u8 type;
+    int first, count;
+    bool little_endian;
+};
+constexpr DsmWordFrame DSM_WORD_FRAMES[] = {
+    {0x7F, TELEM_DSM_FLOG_FADESA, 7, false},  {0x03, TELEM_DSM_AMPS1, 1, false},
+    {0x11, TELEM_DSM_AIRSPEED, 1, false},     {0x12, TELEM_DSM_ALTITUDE, 2, false},
+    {0x14, TELEM_DSM_GFORCE_X, 7, false},     {0x18, TELEM_DSM_RXPCAP_AMPS, 3, true},
+    {0x34, TELEM_DSM_FPCAP_AMPS, 3, true},    {0x40, TELEM_DSM_VARIO_ALTITUDE, 7, false},
+    {0x0A, TELEM_DSM_PBOX_VOLT1, 4, false}, // with the four alarm flags in byte 15
+};
+constexpr int DSM_NUM_WORD_FRAMES = sizeof DSM_WORD_FRAMES / sizeof DSM_WORD_FRAMES[0];
+// Then the RPM, voltage and temperature frame (0x7E).
+constexpr int DSM_INDICES[] = {
+    TELEM_DSM_FLOG_FADESA,     TELEM_DSM_FLOG_FADESB,       TELEM_DSM_FLOG_FADESL,     TELEM_DSM_FLOG_FADESR,
+    TELEM_DSM_FLOG_FRAMELOSS,  TELEM_DSM_FLOG_HOLDS,        TELEM_DSM_FLOG_VOLT1,      TELEM_DSM_FLOG_VOLT2,
+    TELEM_DSM_FLOG_RPM1,       TELEM_DSM_FLOG_TEMP1,        TELEM_DSM_AMPS1,           TELEM_DSM_AIRSPEED,
+    TELEM_DSM_ALTITUDE,        TELEM_DSM_ALTITUDE_MAX,      TELEM_DSM_GFORCE_X,        TELEM_DSM_GFORCE_Y,
+    TELEM_DSM_GFORCE_Z,        TELEM_DSM_GFORCE_XMAX,       TELEM_DSM_GFORCE_YMAX,     TELEM_DSM_GFORCE_ZMAX,
+    TELEM_DSM_GFORCE_ZMIN,     TELEM_DSM_RXPCAP_AMPS,       TELEM_DSM_RXPCAP_CAPACITY, TELEM_DSM_RXPCAP_VOLT,
+    TELEM_DSM_FPCAP_AMPS,      TELEM_DSM_FPCAP_CAPACITY,    TELEM_DSM_FPCAP_TEMP,      TELEM_DSM_VARIO_ALTITUDE,
+    TELEM_DSM_VARIO_CLIMBRATE1, TELEM_DSM_VARIO_CLIMBRATE2, TELEM_DSM_VARIO_CLIMBRATE3, TELEM_DSM_VARIO_CLIMBRATE4,
+    TELEM_DSM_VARIO_CLIMBRATE5, TELEM_DSM_VARIO_CLIMBRATE6, TELEM_DSM_PBOX_VOLT1,      TELEM_DSM_PBOX_VOLT2,
+    TELEM_DSM_PBOX_CAPACITY1,  TELEM_DSM_PBOX_CAPACITY2,    TELEM_DSM_PBOX_ALARMV1,    TELEM_DSM_PBOX_ALARMV2,
+    TELEM_DSM_PBOX_ALARMC1,    TELEM_DSM_PBOX_ALARMC2,
+};
+
 struct IndexList {
     const int *begin;
     int size;
@@ -70,6 +103,8 @@ IndexList indices() {
     switch (receiver()) {
     case Receiver::DEVO:
         return {DEVO_INDICES, (int)(sizeof DEVO_INDICES / sizeof DEVO_INDICES[0])};
+    case Receiver::DSM:
+        return {DSM_INDICES, (int)(sizeof DSM_INDICES / sizeof DSM_INDICES[0])};
     case Receiver::AFHDS2A:
         return {AFHDS2A_INDICES, (int)(sizeof AFHDS2A_INDICES / sizeof AFHDS2A_INDICES[0])};
     case Receiver::NONE:
@@ -106,11 +141,11 @@ void put_thousandths(u8 *out, int room, u32 v) {
     memcpy(out, text, (size_t)len);
 }
 
-// ---- DEVO: a CYRF6936 answering in the receive window after three of every four packets ----
+// ---- DEVO and DSM: a CYRF6936 answering in the protocol's receive window ----
 //
 // The receiver sends one frame per window, taking turns among the frame types that carry a set
-// value. It whitens the frame with the transmitter chip's manufacturing ID, as the transmitter
-// does its packets, and closes it with the ID of the last packet it heard.
+// value. A DEVO receiver whitens its frame with the transmitter chip's manufacturing ID, as the
+// transmitter does its packets, and closes it with the ID of the last packet it heard.
 namespace devo {
 constexpr u8 REG_TX_CTRL = 0x02, REG_RX_CTRL = 0x05, REG_RX_IRQ_STATUS = 0x07, REG_RX_COUNT = 0x09,
              REG_TX_BUFFER = 0x20, REG_RX_BUFFER = 0x21, REG_MFG_ID = 0x25;
@@ -215,14 +250,67 @@ void build_frame(int type) {
     memcpy(&frame[13], &sent[13], 3);
 }
 
+// ---- DSM: the same chip, a 16-byte frame after the second transmission of a packet ----
+constexpr int DSM_RPM_FRAME = DSM_NUM_WORD_FRAMES; // after the word frames
+constexpr int DSM_FRAME_TYPES = DSM_NUM_WORD_FRAMES + 1;
+constexpr u16 NO_DATA = 0xFFFF;
+
+bool dsm_type_has_values(int type) {
+    if (type == DSM_RPM_FRAME)
+        return has(TELEM_DSM_FLOG_RPM1) || has(TELEM_DSM_FLOG_VOLT2) || has(TELEM_DSM_FLOG_TEMP1);
+    const DsmWordFrame &f = DSM_WORD_FRAMES[type];
+    int count = f.type == 0x0A ? 8 : f.count;
+    for (int k = 0; k < count; k++)
+        if (has(f.first + k)) return true;
+    return false;
+}
+
+void put_word(u8 *p, int k, u16 w, bool little_endian) {
+    p[2 * k] = (u8)(little_endian ? w : w >> 8);
+    p[2 * k + 1] = (u8)(little_endian ? w >> 8 : w);
+}
+
+void dsm_build_frame(int type) {
+    memset(frame, 0, sizeof frame);
+    u8 *p = frame;
+    if (type == DSM_RPM_FRAME) {
+        p[0] = 0x7E;
+        // The transmitter reads back 60000000 / w: the word is the time of a turn in microseconds.
+        s32 rpm = get(TELEM_DSM_FLOG_RPM1, 0);
+        put_word(p, 1, rpm < 200 ? NO_DATA : (u16)(60000000 / rpm > 0xFFFE ? 0xFFFE : 60000000 / rpm), false);
+        put_word(p, 2, has(TELEM_DSM_FLOG_VOLT2) ? (u16)get(TELEM_DSM_FLOG_VOLT2, 0) : NO_DATA, false);
+        // Sent in Fahrenheit, read back in Celsius: the smallest word that reads back as the value.
+        s32 c = get(TELEM_DSM_FLOG_TEMP1, 0);
+        s32 f = (9 * c + 160 + (9 * c + 160 >= 0 ? 4 : 0)) / 5;
+        put_word(p, 3, has(TELEM_DSM_FLOG_TEMP1) ? (u16)f : 0x7FFF, false);
+        return;
+    }
+    const DsmWordFrame &f = DSM_WORD_FRAMES[type];
+    p[0] = f.type;
+    for (int k = 1; k <= 7; k++)
+        put_word(p, k, NO_DATA, f.little_endian);
+    for (int k = 1; k <= f.count; k++)
+        if (has(f.first + k - 1)) put_word(p, k, (u16)get(f.first + k - 1, 0), f.little_endian);
+    if (f.type == 0x0A) {
+        p[15] = 0;
+        for (int i = 0; i < 4; i++)
+            if (get(TELEM_DSM_PBOX_ALARMV1 + i, 0)) p[15] |= (u8)(1 << i);
+    }
+}
+
 void open_window() {
     pending = false;
     if (!active()) return;
-    for (int n = 0; n < 7; n++) {
-        int type = (next_type + n) % 7;
-        if (type_has_values(type)) {
-            build_frame(type);
-            next_type = (type + 1) % 7;
+    Receiver r = receiver();
+    int types = r == Receiver::DSM ? DSM_FRAME_TYPES : 7;
+    for (int n = 0; n < types; n++) {
+        int type = (next_type + n) % types;
+        if (r == Receiver::DSM ? dsm_type_has_values(type) : type_has_values(type)) {
+            if (r == Receiver::DSM)
+                dsm_build_frame(type);
+            else
+                build_frame(type);
+            next_type = (type + 1) % types;
             pending = true;
             return;
         }
@@ -323,7 +411,8 @@ u8 cyrf_xfer(u8 out) {
         devo::write(reg, k, out);
         return out;
     }
-    return receiver() == Receiver::DEVO ? devo::read(reg, k, out) : out;
+    Receiver r = receiver();
+    return r == Receiver::DEVO || r == Receiver::DSM ? devo::read(reg, k, out) : out;
 }
 } // namespace
 
@@ -408,6 +497,8 @@ int EMU_RxFamily() {
     switch (receiver()) {
     case Receiver::DEVO:
         return TELEM_DEVO;
+    case Receiver::DSM:
+        return TELEM_DSM;
     case Receiver::AFHDS2A:
         return TELEM_FRSKY;
     case Receiver::NONE:
