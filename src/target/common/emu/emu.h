@@ -11,6 +11,7 @@
 //   sound                          common/emu/sine.cpp               sound.cpp     sound.cpp
 //   file system                    common/emu/fs.cpp                 -             -
 //   transceiver bus                common/emu/radio.cpp              radio.cpp     -
+//   simulated receivers            common/emu/receiver.cpp (.h)      script.cpp    -
 //   identity, module pins          common/emu/identity.cpp, pins.cpp -             -
 //   console printer                common/filesystems/printf.cpp     -             -
 //   other device stubs             common/emu/stubs.cpp              -             -
@@ -84,6 +85,9 @@ struct EmuSpiHooks {
 };
 void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
 
+// Sees every character the console printer writes to standard output (printf.cpp).
+extern void (*emu_console_hook)(char c);
+
 // The serial port sends nothing; these see what would have been set and sent (stubs.cpp).
 extern void (*emu_uart_rate_hook)(unsigned bps);
 extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
@@ -93,6 +97,14 @@ extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
 // stubs.cpp).
 extern void (*emu_ppm_hook)(unsigned low_time, const volatile u16 *pulses);
 extern void (*emu_hid_hook)(const s8 *pkt, u8 size);
+
+// Count the protocol's delays in microseconds of `clock` (nullptr: as milliseconds of the
+// tick, the default). The protocol timer then leaves the tick: the host calls
+// EMU_RunProtoTimer when the clock reaches EMU_ProtoDeadlineUs (false while it is stopped).
+// EMU_ResetTimers goes back to milliseconds.
+void EMU_SetMicrosecondClock(uint64_t (*clock)());
+bool EMU_ProtoDeadlineUs(uint64_t *us);
+void EMU_RunProtoTimer();
 
 // Called after every run of the protocol callback with the delay it returned (clock.cpp).
 extern void (*emu_proto_timer_hook)(u16 delay);
