@@ -17,8 +17,6 @@ namespace {
 using Bytes = std::vector<u8>;
 
 const u8 MFG[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-// From MFG and the hop channels 4, 8, 12: (44^04^11) << 16 | (55^08^22) << 8 | (66^0c^33).
-constexpr u32 MFG_ID = 0x517F59;
 
 // The channel values every packet test sends.
 constexpr s32 VALUES[8] = {10000, -10000, 5000, -2500, 0, 7777, -1, 10000};
