@@ -59,6 +59,10 @@ Result draw(const PixelWindow &r, bool at_once) {
     return {SIM_LcdText(), gui.x, gui.y};
 }
 
+void PrintTo(const PixelWindow &w, std::ostream *os) {
+    *os << w.name;
+}
+
 class PixelRun : public ::testing::TestWithParam<PixelWindow> {};
 
 TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
@@ -74,4 +78,52 @@ TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, PixelRun, ::testing::ValuesIn(runs),
                          [](const ::testing::TestParamInfo<PixelWindow> &i) { return std::string(i.param.name); });
+} // namespace
+
+namespace {
+struct ColumnBits {
+    const char *name;
+    unsigned x, y;
+    u8 bits;
+    unsigned rows;
+};
+
+const ColumnBits columns[] = {
+    {"AllEight", 10, 10, 0xFF, 8},
+    {"SomeBits", 10, 10, 0xA5, 8},
+    {"OnlyTheTopRows", 10, 10, 0xFF, 3},
+    {"LastRowOnly", 10, 10, 0x80, 8},
+    {"RunsOffTheBottom", 40, 60, 0xFF, 8},
+    {"RightmostColumn", 127, 0, 0x5A, 8},
+    {"RightOfTheDisplay", 128, 0, 0xFF, 8},
+    {"NegativeColumn", 0xFFFF, 5, 0xFF, 8},
+    {"NoBits", 10, 10, 0x00, 8},
+};
+
+void PrintTo(const ColumnBits &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class PixelBits : public ::testing::TestWithParam<ColumnBits> {};
+
+TEST_P(PixelBits, DrawsWhatSinglePixelsFromTheTopWould) {
+    const ColumnBits &c = GetParam();
+    pattern();
+    LCD_DrawStart(0, 0, 127, 63, DRAW_NWSE);
+    for (unsigned r = 0; r < c.rows && r < 8; r++)
+        if (c.bits & (1u << r)) LCD_DrawPixelXY(c.x, c.y + r, 1);
+    const std::string one_by_one = SIM_LcdText();
+    const u16 x = gui.x, y = gui.y, xstart = gui.xstart;
+
+    pattern();
+    LCD_DrawStart(0, 0, 127, 63, DRAW_NWSE);
+    LCD_DrawPixelBits(c.x, c.y, c.bits, c.rows, 1);
+    EXPECT_TRUE(SIM_LcdText() == one_by_one) << SIM_LcdText() << "\nbut one by one:\n" << one_by_one;
+    EXPECT_EQ(gui.x, x);
+    EXPECT_EQ(gui.y, y);
+    EXPECT_EQ(gui.xstart, xstart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, PixelBits, ::testing::ValuesIn(columns),
+                         [](const ::testing::TestParamInfo<ColumnBits> &i) { return std::string(i.param.name); });
 } // namespace

@@ -1,6 +1,7 @@
 // The protocol framework: the protocol table and every protocol's answers, option tables,
 // starting and the safety check, binding state, stick movement and the module probe.
 #include "protocol/harness.h"
+#include "scratch.h"
 
 #include "gui/gui.h"
 #include "inputs.h"
@@ -87,10 +88,10 @@ void load(enum Protocols p, u32 fixed_id = 0, s16 opt0 = 0) {
 }
 
 std::string capture(void (*fn)()) {
-    testing::internal::CaptureStdout();
-    fn();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return console_of([&] {
+        fn();
+        fflush(stdout);
+    });
 }
 } // namespace
 

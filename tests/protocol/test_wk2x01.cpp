@@ -257,3 +257,13 @@ TEST_F(Wk2401, IdWithBitZeroAndItsOwnByteTen) {
     // Coarse and fine halves per channel: 512 +- 511 at full scale with fine 512 +- 512.
     EXPECT_EQ(hex(p[3]), "ff 00 01 00 e2 00 00 80 00 e6 e8 7f 13 f0 0e b2");
 }
+
+TEST_F(Wk2801, DeinitAndResetLeaveTheChipAlone) {
+    h.start();
+    h.clear();
+    EXPECT_EQ(WK2x01_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
+    PROTOCOL_DeInit();
+    EXPECT_TRUE(h.frames().empty()) << dump(h.frames());
+    h.advance(10000);
+    EXPECT_TRUE(h.delays().empty()) << "stopped";
+}

@@ -1,6 +1,7 @@
 // Every protocol of the table in turn, chosen on the model page with the four transceivers
 // fitted and started with its Re-Init or Bind button, then left to run for a virtual minute:
 // none may crash, hang or stop the emulator, and each one whose callback runs keeps it running.
+#include "scratch.h"
 #include "gui/pagemem.h"
 #include "pages/pages.h"
 #include "pages/pages_fixture.h"
@@ -68,13 +69,13 @@ TEST_F(AllProtocols, EachRunsForAVirtualMinuteFromTheModelPage) {
         focus(ROW_PROTOCOL, 1);
         SIM_SpiClear();
         u32 started = SIM_Now();
-        testing::internal::CaptureStdout(); // the protocols' own console lines
-        tap(BTN_ENTER);
-        for (u32 t = 0; t < MINUTE_MS; t += 100) {
-            SIM_Advance(100);
-            pass();
-        }
-        testing::internal::GetCapturedStdout();
+        console_of([&] { // the protocols' own console lines
+            tap(BTN_ENTER);
+            for (u32 t = 0; t < MINUTE_MS; t += 100) {
+                SIM_Advance(100);
+                pass();
+            }
+        });
         EXPECT_GE(SIM_Now() - started, MINUTE_MS) << "virtual time moved on";
         ASSERT_EQ(PAGE_GetID(), PAGEID_MODEL) << "the page is still up";
 

@@ -79,9 +79,7 @@ TEST_F(DatalogTest, FreshFileGetsHeaderThenRecordsAtTheRate) {
     Model.timer[0].timer = 10;
     TIMER_Init();
     TIMER_StartStop(0);
-    testing::internal::CaptureStdout();
-    DATALOG_Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "num data: 116 data size: 194\n");
+    EXPECT_EQ(console_of([&] { DATALOG_Init(); }), "num data: 116 data size: 194\n");
 
     set_source(21, -15000); // Ch1 at -150 %
     run(100);               // timer at 9.9 s
@@ -355,8 +353,8 @@ TEST_F(DatalogTest, FileThatCannotBeLoggedToSaysWhyOnce) {
         const char *console;
         const char *problem;
     } cases[] = {
-        {"folder", [] { mkdir("datalog.bin", 0755); }, "Datalog: 'datalog.bin' is a folder, nothing is logged\n",
-         "Log is a folder"},
+        {"folder", [] { mkdir("datalog.bin", 0755); },
+         "Datalog: 'datalog.bin' is a folder, nothing is logged\n", "Log is a folder"},
         {"cut to a few bytes", [] { make_log(5); },
          "Datalog: 'datalog.bin' has only 5 bytes, too few to log\n", "Log file too small"},
         // A header (18) and one record with timer 1 and Ch1 (4) need 22 bytes.
@@ -367,10 +365,10 @@ TEST_F(DatalogTest, FileThatCannotBeLoggedToSaysWhyOnce) {
         c.make();
         const bool is_file = std::filesystem::is_regular_file("datalog.bin");
         const Bytes before = is_file ? log_bytes() : Bytes();
-        testing::internal::CaptureStdout();
-        DATALOG_Init();
-        run(3000);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] {
+            DATALOG_Init();
+            run(3000);
+        });
         EXPECT_EQ(out, std::string(c.console) + "num data: 116 data size: 194\n") << c.what;
         ASSERT_NE(DATALOG_Problem(), nullptr) << c.what;
         EXPECT_STREQ(DATALOG_Problem(), c.problem) << c.what;

@@ -195,13 +195,9 @@ unsigned print_glyph(unsigned int x, unsigned int y, u32 c) {
     LCD_DrawStart(x, y, x + width - 1, y + height - 1, DRAW_NWSE);
     for (unsigned col = 0; col < width; col++) {
         const u8 *bits = &cur_str.font.font[col * bpc];
-        // A byte at a time: clear bits are not drawn (text lies over what is already there),
-        // so an empty byte skips its eight rows at once.
-        for (unsigned row0 = 0; row0 < height; row0 += 8) {
-            unsigned byte = bits[row0 / 8];
-            for (unsigned row = row0; byte && row < height; row++, byte >>= 1)
-                if (byte & 1) LCD_DrawPixelXY(x + col, y + row, cur_str.color);
-        }
+        // A byte at a time: clear bits are not drawn, text lies over what is already there.
+        for (unsigned row0 = 0; row0 < height; row0 += 8)
+            LCD_DrawPixelBits(x + col, y + row0, bits[row0 / 8], height - row0, cur_str.color);
     }
     LCD_DrawStop();
     return width;

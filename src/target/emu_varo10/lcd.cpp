@@ -74,6 +74,19 @@ void LCD_DrawPixels(unsigned color, u32 count) {
     }
 }
 
+void LCD_DrawPixelBits(unsigned x, unsigned y, u8 bits, unsigned rows, unsigned color) {
+    if (rows < 8) bits &= (u8)((1u << rows) - 1);
+    if (!bits) return;
+    // All but the last set pixel straight into the store; the last through LCD_DrawPixelXY,
+    // which leaves the write position where single pixels would have left it.
+    unsigned last = 31 - (unsigned)__builtin_clz(bits);
+    bits &= (u8)~(1u << last);
+    if ((u16)x < LCD_WIDTH)
+        for (unsigned r = 0; bits; r++, bits >>= 1)
+            if ((bits & 1) && (u16)(y + r) < LCD_HEIGHT) store((u16)x, (u16)(y + r), color);
+    LCD_DrawPixelXY(x, y + last, color);
+}
+
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color) {
     gui.xstart = x;
     gui.x = x;
