@@ -105,9 +105,15 @@ inline std::string make_script(uint32_t seed, uint32_t virtual_ms) {
             taps("Down", r.below(5));
             tap("Return", 100);
             wait(200);
-            taps("Down", r.below(9));
+            taps("Down", r.below(14));
             tap("Return", 100);
             wait(300);
+            // and on into the page's own sub-pages and editors
+            for (uint32_t deep = r.below(4); deep; deep--) {
+                taps(r.below(4) ? "Down" : "Right", r.below(10));
+                tap("Return", 100);
+                wait(300);
+            }
         } else { // the model's protocol changed on the model page, then started
             home();
             taps("Return", 3); // main menu, model menu, model setup
