@@ -280,26 +280,20 @@ TEST(EmulatorArguments, BadOnesEndWithStatusTwo) {
 }
 
 namespace {
-// The shipped model flies DEVO, whose receiver sends volts, temperatures, RPM and GPS.
+// The shipped DEVO model (model 4) current: its receiver sends volts, temperatures, RPM and GPS.
 class TelemetryPanel : public Window {
   protected:
     void prepare_files() override {
-        std::string path = dir + "/filesystem/varo10/models/model1.ini";
-        std::string ini = read_file(path);
-        size_t at = ini.find("\nprotocol=");
-        ASSERT_NE(at, std::string::npos);
-        size_t end = ini.find('\n', at + 1);
-        ini.replace(at, end - at, "\nprotocol=DEVO");
-        FILE *f = fopen(path.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fwrite(ini.data(), 1, ini.size(), f);
-        fclose(f);
+        std::string tx = dir + "/filesystem/varo10/tx.ini";
+        ASSERT_EQ(system(("sed -i 's/^current_model=.*/current_model=4/' '" + tx + "'").c_str()), 0);
     }
     // The panel's rows from the top: Volt1, Volt2, Volt3, ...
     int row_y(int row) const { return 26 + 2 + 20 * row; }
     std::vector<Rgb> value_field(int row) const { return shot.crop(disp_w() + 70, row_y(row), 80, 18); }
     std::string on_value(int row) const { return at(disp_w() + 110, row_y(row) + 9); }
     std::string on_plus(int row) const { return at(disp_w() + 181, row_y(row) + 9); }
+    // What the transmitter received for the row's value ("-" for nothing lately).
+    std::vector<Rgb> received(int row) const { return shot.crop(disp_w() + 196, row_y(row), 120, 18); }
 };
 } // namespace
 
@@ -316,6 +310,8 @@ TEST_F(TelemetryPanel, F3OpensItValuesAreTypedOrSteppedAndReturnGivesTheKeysBack
     key("Return");
     EXPECT_TRUE(eventually([&] { return snap() && value_field(0) != value_field(2); }));
     std::vector<Rgb> fifty = value_field(0);
+    // It travels the protocol's receive path into the telemetry record.
+    EXPECT_TRUE(eventually([&] { return snap() && received(0) != received(2); })) << "Volt1 received";
     // Stepped: a first press starts the value, a second moves it.
     mouse(on_plus(1) + "click 1");
     EXPECT_TRUE(eventually([&] { return snap() && value_field(1) != value_field(2); }));
