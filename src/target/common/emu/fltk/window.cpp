@@ -45,12 +45,12 @@ static_assert(EMU_KEY_DOWN == FL_Down);
 
 namespace {
 // The enlargement of the display (--zoom), and the layout that follows from it.
+constexpr int PANEL_W = 340;
 int zoom = LCD_SCALE;
 int W = LCD_WIDTH * LCD_SCALE;
 int H = LCD_HEIGHT * LCD_SCALE;
-int WIN_W = W + 340;
+int WIN_W = W + PANEL_W;
 int WIN_H = H > 306 ? H : 306;
-constexpr int PANEL_W = 340;
 static_assert(NUM_INPUTS == INP_LAST - 1);
 constexpr int LABEL_LEN = 16;
 constexpr int FIELD_TEXT_SIZE = 10;
