@@ -138,7 +138,7 @@ TEST_F(Q303Test, CameraTogglesAfterFiftyPackets) {
         Model.proto_opts[0] = (s16)format;
         hh.start();
         hh.run_callbacks(5);
-        auto cmd = [&](s32 ch5) {
+        auto cmd = [&, at = at](s32 ch5) {
             Channels[4] = ch5;
             hh.run_callbacks(1);
             Bytes p = xn297::decode(nrf.sent.back().data).payload;
