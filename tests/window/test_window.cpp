@@ -232,7 +232,10 @@ TEST_P(ZoomedWindow, DisplayGrowsAndSnapshotSavesWhatIsShown) {
         return true;
     };
     ASSERT_TRUE(eventually(blocks_whole));
-    EXPECT_FALSE(shot.at(0, box_y() - 1) == OFF);
+    // At the largest zooms the display is as high as the window.
+    if (box_y() > 0) {
+        EXPECT_FALSE(shot.at(0, box_y() - 1) == OFF);
+    }
     EXPECT_FALSE(shot.at(disp_w(), box_y() + 1) == OFF);
 
     ASSERT_TRUE(snapshots(dir).empty());
