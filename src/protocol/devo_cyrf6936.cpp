@@ -314,7 +314,11 @@ void parse_telemetry_packet() {
 }
 
 // No receiver answers on the desktop: a made-up frame under the ID of the last packet sent
-// (bytes 13-15 are left as sent) stands in for one, so the telemetry pages have data.
+// (bytes 13-15 are left as sent) stands in for one, so the telemetry pages have data. Once a
+// receiver has been heard (a simulated one) the stand-in keeps quiet, or it would overwrite
+// what the receiver sent and hide its silence.
+bool receiver_heard;
+
 void parse_synthetic_frame() {
     packet[0] = '0' + rand32() % 7;
     for (int i = 1; i < 13; i++)
@@ -393,9 +397,10 @@ u16 devo_telemetry_cb() {
             len = PKT_LEN;
         CYRF_ReadDataPacketLen(packet, len);
         parse_telemetry_packet();
+        receiver_heard = true;
     }
     CYRF_SetTxRxMode(TX_EN);
-    parse_synthetic_frame();
+    if (!receiver_heard) parse_synthetic_frame();
     txState = 0;
     return TELEM_READ;
 }
@@ -427,6 +432,7 @@ void devo_init() {
     pkt_num = 0;
     ch_idx = 0;
     txState = 0;
+    receiver_heard = false;
     num_channels = round_up_channels();
 
     if (!Model.fixed_id) {

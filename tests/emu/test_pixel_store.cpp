@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 struct PixelWindow {
@@ -69,7 +70,8 @@ TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
     const PixelWindow &r = GetParam();
     Result one_by_one = draw(r, false);
     Result at_once = draw(r, true);
-    EXPECT_TRUE(at_once.screen == one_by_one.screen) << at_once.screen << "\nbut one by one:\n" << one_by_one.screen;
+    EXPECT_TRUE(at_once.screen == one_by_one.screen) << at_once.screen << "\nbut one by one:\n"
+                                                     << one_by_one.screen;
     EXPECT_EQ(at_once.x, one_by_one.x);
     EXPECT_EQ(at_once.y, one_by_one.y);
     pattern();
@@ -77,7 +79,43 @@ TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PixelRun, ::testing::ValuesIn(runs),
-                         [](const ::testing::TestParamInfo<PixelWindow> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<PixelWindow> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// Every pixel of the display becomes a scale x scale block of its colour.
+class Enlarged : public ::testing::TestWithParam<int> {};
+
+TEST_P(Enlarged, RepeatsEveryPixel) {
+    const int scale = GetParam();
+    pattern();
+    LCD_DrawPixelXY(127, 63, 0);
+    std::vector<u8> out((size_t)LCD_WIDTH * scale * LCD_HEIGHT * scale * 3, 0x55);
+    pixel_mult_scaled(out.data(), scale);
+    const int w = LCD_WIDTH * scale;
+    int wrong = 0;
+    for (int y = 0; y < LCD_HEIGHT * scale; y++)
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < 3; c++)
+                wrong += out[((size_t)y * w + x) * 3 + c] !=
+                         gui.image[((y / scale) * LCD_WIDTH + x / scale) * 3 + c];
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Enlarged, ::testing::Values(1, 2, 3, LCD_MAX_SCALE),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return "Times" + std::to_string(i.param);
+                         });
+
+TEST(DisplayPng, OnlyScalesTheWindowOffers) {
+    for (int scale : {0, -1, LCD_MAX_SCALE + 1}) {
+        FILE *fh = tmpfile();
+        ASSERT_NE(fh, nullptr);
+        EXPECT_FALSE(LCD_WritePng(fh, scale)) << scale;
+        EXPECT_EQ(ftell(fh), 0) << "nothing written at " << scale;
+        fclose(fh);
+    }
+}
 } // namespace
 
 namespace {

@@ -205,7 +205,10 @@ TEST(ProtocolTable, LoadingResetsTelemetryOnlyForTelemetryProtocols) {
         {PROTOCOL_DSM2, 1, true, TELEM_DSM}, // on
         {PROTOCOL_DSM2, 0, true, TELEM_DSM}, // off, but supported
         {PROTOCOL_FRSKYX, 0, true, TELEM_FRSKY}, {PROTOCOL_DEVO, 0, true, TELEM_DEVO},
-        {PROTOCOL_J6PRO, 0, false, TELEM_FRSKY}, // unsupported: left as it was
+        // Unsupported: the kind of a fresh start, not that of the protocol before, since the
+        // model file names its alarm sources in the kind in force and a start reads them back
+        // in this one.
+        {PROTOCOL_J6PRO, 0, true, TELEM_DEVO},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(ProtocolNames[c.p]);

@@ -13,6 +13,10 @@ enum { PROTO_TIMER = 2 };
 constexpr u32 PERIOD[LAST_PRIORITY] = {5, 100};
 
 volatile u32 msec_cbtime[3];
+// With a microsecond clock (the sim host's real radio rate) the protocol timer keeps its own
+// deadline in microseconds and runs outside the millisecond tick, when the host says.
+uint64_t (*now_us)();
+uint64_t proto_due_us;
 volatile u8 timer_enable;
 u16 (*volatile timer_callback)(void);
 volatile u32 runs[3];
@@ -45,6 +49,7 @@ void CLOCK_ClearMsecCallback(int cb) {
 void CLOCK_StartTimer(unsigned us, u16 (*cb)(void)) {
     timer_callback = cb;
     msec_cbtime[PROTO_TIMER] = CLOCK_getms() + us;
+    if (now_us) proto_due_us = now_us() + us;
     timer_enable |= 1 << PROTO_TIMER;
     changed();
 }
@@ -59,7 +64,7 @@ bool EMU_NextDeadline(u32 *ms) {
     bool any = false;
     s32 soonest = 0;
     for (int t = 0; t < 3; t++) {
-        if (!(timer_enable & (1 << t)) || (t == PROTO_TIMER && !timer_callback)) continue;
+        if (!(timer_enable & (1 << t)) || (t == PROTO_TIMER && (!timer_callback || now_us))) continue;
         s32 until = (s32)(msec_cbtime[t] - now);
         if (!any || until < soonest) soonest = until;
         any = true;
@@ -69,6 +74,8 @@ bool EMU_NextDeadline(u32 *ms) {
 }
 
 void EMU_ResetTimers() {
+    now_us = nullptr;
+    proto_due_us = 0;
     timer_enable = 0;
     timer_callback = nullptr;
     for (int t = 0; t < 3; t++)
@@ -103,8 +110,28 @@ u32 EMU_AlarmRuns(int timer) {
     return runs[timer];
 }
 
+void EMU_SetMicrosecondClock(uint64_t (*clock)()) {
+    now_us = clock;
+}
+
+bool EMU_ProtoDeadlineUs(uint64_t *us) {
+    if (!now_us || !timer_callback || !(timer_enable & (1 << PROTO_TIMER))) return false;
+    *us = proto_due_us;
+    return true;
+}
+
+void EMU_RunProtoTimer() {
+    uint64_t at;
+    if (!EMU_ProtoDeadlineUs(&at) || now_us() < at) return;
+    u16 next = timer_callback();
+    if (emu_proto_timer_hook) emu_proto_timer_hook(next);
+    runs[PROTO_TIMER]++;
+    // A delay of 0 keeps the deadline, which the tick would meet again a millisecond later.
+    proto_due_us += next ? next : 1000;
+}
+
 void ALARMhandler() {
-    if (timer_callback && (timer_enable & (1 << PROTO_TIMER)) &&
+    if (!now_us && timer_callback && (timer_enable & (1 << PROTO_TIMER)) &&
         due(CLOCK_getms(), msec_cbtime[PROTO_TIMER])) {
         u16 next = timer_callback();
         if (emu_proto_timer_hook) emu_proto_timer_hook(next);

@@ -4,13 +4,14 @@
 //
 //   service                        shared (common/emu, emu_varo10)   sim/          fltk/
 //   clock, timers, watchdog, power common/emu/clock.cpp, ticker.cpp  clock.cpp     clock.cpp
-//   window and its events          emu_varo10/keys.cpp (key map)     window.cpp    window.cpp
-//                                                                    script.cpp (scripted keys)
-//   display: pixel store, contrast emu_varo10/lcd.cpp                window.cpp    window.cpp
+//   window and its events          emu_varo10/keys.cpp (key map and  window.cpp    window.cpp
+//                                  the controls behind the inputs)   script.cpp (scripted keys)
+//   display: pixel store, contrast emu_varo10/lcd.cpp (and PNG)      window.cpp    window.cpp
 //   inputs and buttons             emu_varo10/channels.cpp           -             -
 //   sound                          common/emu/sine.cpp               sound.cpp     sound.cpp
 //   file system                    common/emu/fs.cpp                 -             -
 //   transceiver bus                common/emu/radio.cpp              radio.cpp     -
+//   simulated receivers            common/emu/receiver.cpp (.h)      script.cpp    -
 //   identity, module pins          common/emu/identity.cpp, pins.cpp -             -
 //   console printer                common/filesystems/printf.cpp     -             -
 //   other device stubs             common/emu/stubs.cpp              -             -
@@ -59,6 +60,17 @@ void EMU_ReleaseInputs();
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
 
+// The controls behind inputs 1..20, for the window's mouse (keys.cpp). A stick or knob (inputs
+// 1..6) has a position 0..10; a switch input reads its switch's press counter. Other inputs
+// have no control: they read 0 and ignore what is done to them.
+bool EMU_InputIsAnalog(int input);
+int EMU_InputPosition(int input);
+// Puts a stick or knob at `pos`, kept within 0..10; a switch is not touched.
+void EMU_SetInputPosition(int input, int pos);
+// Moves a stick or knob `steps` steps (stopping at the ends), or presses a switch once per
+// step, whichever the sign.
+void EMU_StepInput(int input, int steps);
+
 // Every call into the operating system that saving a file makes (fs.cpp), in one table that a
 // test may point elsewhere to make a save fail (a full disk, a read-only folder); it must put
 // back EMU_FS_SYSTEM_CALLS afterwards.
@@ -84,6 +96,9 @@ struct EmuSpiHooks {
 };
 void EMU_SetSpiHooks(const EmuSpiHooks *hooks);
 
+// Sees every character the console printer writes to standard output (printf.cpp).
+extern void (*emu_console_hook)(char c);
+
 // The serial port sends nothing; these see what would have been set and sent (stubs.cpp).
 extern void (*emu_uart_rate_hook)(unsigned bps);
 extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
@@ -93,6 +108,14 @@ extern void (*emu_uart_send_hook)(const u8 *data, u16 len);
 // stubs.cpp).
 extern void (*emu_ppm_hook)(unsigned low_time, const volatile u16 *pulses);
 extern void (*emu_hid_hook)(const s8 *pkt, u8 size);
+
+// Count the protocol's delays in microseconds of `clock` (nullptr: as milliseconds of the
+// tick, the default). The protocol timer then leaves the tick: the host calls
+// EMU_RunProtoTimer when the clock reaches EMU_ProtoDeadlineUs (false while it is stopped).
+// EMU_ResetTimers goes back to milliseconds.
+void EMU_SetMicrosecondClock(uint64_t (*clock)());
+bool EMU_ProtoDeadlineUs(uint64_t *us);
+void EMU_RunProtoTimer();
 
 // Called after every run of the protocol callback with the delay it returned (clock.cpp).
 extern void (*emu_proto_timer_hook)(u16 delay);

@@ -3,6 +3,7 @@
 // Only what the firmware uses: "%d %u %x %X %c %s %%", an optional "0" flag, a minimum width
 // and a skipped "l". Values are right-aligned; there is no precision and no floating point.
 #include "common.h"
+#include "target/common/emu/emu.h"
 
 namespace {
 // Widths past this make no sense on a 128-pixel screen; capping keeps the parse from overflowing.
@@ -53,6 +54,7 @@ void putc_file(void *p, char c) {
 
 void putc_console(void *, char c) {
     DEBUGLOG_Putc(c);
+    if (emu_console_hook) emu_console_hook(c);
     fputc(c, stdout);
 }
 } // namespace
@@ -127,6 +129,8 @@ void tfp_format(void *putp, putcf putf, int buffer_len, const char *fmt, va_list
             out.emit(buf[i]);
     }
 }
+
+void (*emu_console_hook)(char c);
 
 void tfp_printf(const char *fmt, ...) {
     va_list va;

@@ -17,7 +17,28 @@ namespace {
 u32 now_ms;
 u32 first_tick = 0;
 bool ticking;
+// The real radio rate: a microsecond clock beside the millisecond one, for the protocol timer.
+bool real_rate;
+uint64_t total_ms; // milliseconds advanced since the start, never wrapping
+u32 sub_us;        // microseconds into the current millisecond
+
+uint64_t clock_us() {
+    return total_ms * 1000 + sub_us;
+}
 } // namespace
+
+uint64_t SIM_NowUs() {
+    return clock_us();
+}
+
+void SIM_RadioRateReal(bool on) {
+    real_rate = on;
+    EMU_SetMicrosecondClock(on ? clock_us : nullptr);
+}
+
+bool SIM_RadioRateIsReal() {
+    return real_rate;
+}
 
 u32 CLOCK_getms() {
     return now_ms;
@@ -36,6 +57,9 @@ void SIM_StartTicks() {
 
 void SIM_Reset() {
     now_ms = 0;
+    real_rate = false;
+    total_ms = 0;
+    sub_us = 0;
     first_tick = 0;
     ticking = false;
     EMU_ResetTimers();
@@ -74,7 +98,22 @@ void SIM_Advance(u32 ms) {
             if (until(at) < step) step = until(at);
         }
         if (SIM_SoundNextEnd(&at) && until(at) < step) step = until(at);
+        uint64_t proto_at;
+        if (real_rate && EMU_ProtoDeadlineUs(&proto_at) && proto_at < (total_ms + step) * 1000) {
+            // The protocol is due before the next millisecond that does anything: go there
+            // (the milliseconds passed on the way hold nothing) and run it.
+            if (proto_at > clock_us()) {
+                u32 ms = (u32)(proto_at / 1000 - total_ms);
+                now_ms += ms;
+                total_ms += ms;
+                sub_us = (u32)(proto_at % 1000);
+            }
+            EMU_RunProtoTimer();
+            continue;
+        }
         now_ms += step;
+        total_ms += step;
+        sub_us = 0;
         if (ticking && (s32)(now_ms - first_tick) >= 0) ALARMhandler();
         SIM_SoundAdvance(now_ms);
     }

@@ -3,6 +3,7 @@
 // of the echo or make a chip miss its reset.
 #include "config/tx.h"
 #include "target/common/emu/emu.h"
+#include "target/common/emu/receiver.h"
 #include "target/common/emu/sim/sim.h"
 
 #include <cstdio>
@@ -26,35 +27,40 @@ void note(SimSpiEvent::Kind kind, int module, u8 out, u8 in) {
     u32 now = SIM_Now();
     if (recording) events.push_back(SimSpiEvent{kind, (u8)module, out, in, now});
     if (!log_file) return;
+    // At the real radio rate the log counts microseconds.
+    unsigned long long stamp = SIM_RadioRateIsReal() ? (unsigned long long)SIM_NowUs() : now;
     switch (kind) {
     case SimSpiEvent::SELECT:
-        fprintf(log_file, "%u %s select\n", now, chip_name(module));
+        fprintf(log_file, "%llu %s select\n", stamp, chip_name(module));
         break;
     case SimSpiEvent::DESELECT:
-        fprintf(log_file, "%u %s deselect\n", now, chip_name(module));
+        fprintf(log_file, "%llu %s deselect\n", stamp, chip_name(module));
         break;
     case SimSpiEvent::XFER:
-        fprintf(log_file, "%u %s out %02x in %02x\n", now, chip_name(module), out, in);
+        fprintf(log_file, "%llu %s out %02x in %02x\n", stamp, chip_name(module), out, in);
         break;
     case SimSpiEvent::READ3WIRE:
-        fprintf(log_file, "%u %s read3wire in %02x\n", now, chip_name(module), in);
+        fprintf(log_file, "%llu %s read3wire in %02x\n", stamp, chip_name(module), in);
         break;
     }
 }
 
 void on_select(int module, bool selected) {
-    if (chip) chip->select(module, selected);
+    if (chip)
+        chip->select(module, selected);
+    else
+        EMU_StubSelect(module, selected);
     note(selected ? SimSpiEvent::SELECT : SimSpiEvent::DESELECT, module, 0, 0);
 }
 
 u8 on_xfer(int module, u8 out) {
-    u8 in = chip ? chip->xfer(module, out) : out;
+    u8 in = chip ? chip->xfer(module, out) : EMU_StubXfer(module, out);
     note(SimSpiEvent::XFER, module, out, in);
     return in;
 }
 
 u8 on_read3wire(int module) {
-    u8 in = chip ? chip->read3wire(module) : 0;
+    u8 in = chip ? chip->read3wire(module) : EMU_StubRead3wire(module);
     note(SimSpiEvent::READ3WIRE, module, 0, in);
     return in;
 }
@@ -86,6 +92,7 @@ void SIM_ResetRadio() {
         answer = 1;
     EMU_SetSpiHooks(nullptr);
     emu_proto_timer_hook = nullptr;
+    EMU_RxClearAll();
 }
 
 bool SIM_SpiLogOpen(const char *path) {

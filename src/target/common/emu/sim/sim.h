@@ -16,6 +16,12 @@ void SIM_Advance(u32 ms);
 u32 SIM_Now();
 // Move the virtual clock to `ms` without running any tick (tests of the 32-bit roll-over).
 void SIM_SetNow(u32 ms);
+// The real radio rate: the protocol's delays count as microseconds of virtual time (the
+// protocol timer then runs between the milliseconds); off, as SIM_Reset leaves it, they count
+// as milliseconds. SIM_NowUs is the virtual time in microseconds since the start.
+void SIM_RadioRateReal(bool on);
+bool SIM_RadioRateIsReal();
+uint64_t SIM_NowUs();
 // Start the 1 ms tick now, as CLOCK_Init does (for tests that do not boot the firmware).
 void SIM_StartTicks();
 // The whole host as a fresh process finds it: clock at 0 and not ticking, no timer, no tone,

@@ -1,0 +1,252 @@
+// The simulated receivers: values set through the host API travel the protocol's own receive
+// and parse path into the telemetry record; with none set the bus is the plain echo.
+#include "protocol/harness.h"
+
+#include "target/common/emu/receiver.h"
+#include "telemetry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+enum { OPT_TELEM_ON = 0 };
+
+// Frame types a DEVO receiver takes turns with: seven windows carry every one of them.
+constexpr int DEVO_WINDOWS_FOR_ALL_TYPES = 7;
+constexpr int CALLBACKS_PER_WINDOW = 3; // send, check, read (a hop takes two more)
+
+class DevoReceiver : public ::testing::Test {
+  protected:
+    ProtocolHarness h{PROTOCOL_DEVO};
+
+    void SetUp() override {
+        Model.proto_opts[0] = OPT_TELEM_ON;
+        Model.fixed_id = 77; // bound at once: every fourth packet only hops
+    }
+    void TearDown() override { EMU_RxClearAll(); }
+
+    void run_windows(int n) { ASSERT_TRUE(h.run_callbacks(n * CALLBACKS_PER_WINDOW * 4 / 3 + 2)); }
+
+    // What the chip answered to reads of `reg` since the last clear.
+    std::vector<u8> reads_of(u8 reg) const {
+        std::vector<u8> v;
+        for (const CyrfAccess &a : cyrf_accesses(h.frames()))
+            if (!a.write && a.reg == reg) v.insert(v.end(), a.data.begin(), a.data.end());
+        return v;
+    }
+};
+
+struct DevoCase {
+    const char *name;
+    int idx;
+    s32 set;
+    s32 read; // what the record reads after the trip over the air
+};
+
+// The record's reading of every index the receiver sends, and the rounding of the link.
+const DevoCase devo_cases[] = {
+    {"Volt1", TELEM_DEVO_VOLT1, 50, 50},
+    {"Volt3", TELEM_DEVO_VOLT3, 255, 255},
+    {"VoltBeyondAByte", TELEM_DEVO_VOLT2, 300, 255},
+    {"Temp2", TELEM_DEVO_TEMP2, 45, 45},
+    {"Rpm1InStepsOf120", TELEM_DEVO_RPM1, 1250, 1200},
+    {"Rpm2", TELEM_DEVO_RPM2, 30600, 30600},
+    {"LatitudeSouth", TELEM_GPS_LAT, -48123456, -48123456},
+    {"LongitudeEastInSixths", TELEM_GPS_LONG, 51234567, 51234564},
+    {"LongitudeWest", TELEM_GPS_LONG, -7200000, -7200000},
+    {"Altitude", TELEM_GPS_ALT, 12500, 12500},
+    {"AltitudeTooLongLosesDecimals", TELEM_GPS_ALT, 1234567, 1234560},
+    {"Speed", TELEM_GPS_SPEED, 12345, 12345},
+    {"Time", TELEM_GPS_TIME, (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30,
+     (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30},
+};
+
+class DevoValue : public DevoReceiver, public ::testing::WithParamInterface<DevoCase> {};
+
+TEST_P(DevoValue, ArrivesInTheRecordAsRead) {
+    const DevoCase &c = GetParam();
+    // A transmitter ID makes the chip ID, and so the whitening, something other than zeros.
+    for (u32 txid : {0u, 0x12345678u}) {
+        SCOPED_TRACE(txid);
+        Transmitter.txid = txid;
+        memset(&Telemetry, 0, sizeof Telemetry);
+        h.start();
+        ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1);
+        run_windows(DEVO_WINDOWS_FOR_ALL_TYPES);
+        EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read);
+        EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx));
+        EMU_RxClearAll();
+    }
+    Transmitter.txid = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DevoValue, ::testing::ValuesIn(devo_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DevoReceiver, TemperaturesNotSetAreNotMarked) {
+    h.start();
+    ASSERT_TRUE(EMU_RxSetNamed("TEMP1", 45));
+    run_windows(DEVO_WINDOWS_FOR_ALL_TYPES);
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DEVO_TEMP1), 45);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DEVO_TEMP1));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DEVO_TEMP2)) << "no sensor: sent as 0xFF";
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT1)) << "no voltage frame without a voltage set";
+}
+
+TEST_F(DevoReceiver, NothingSetLeavesTheEchoAndTheDesktopFrame) {
+    h.start();
+    h.clear();
+    run_windows(3);
+    std::vector<u8> status = reads_of(CYRF_07_RX_IRQ_STATUS);
+    ASSERT_FALSE(status.empty());
+    for (u8 s : status)
+        EXPECT_EQ(s, 0) << "the echo of the byte clocked out";
+    EXPECT_TRUE(reads_of(CYRF_21_RX_BUFFER).empty());
+    EXPECT_EQ(Telemetry.updated[0], 0xFFu) << "the made-up frame still stands in";
+}
+
+TEST_F(DevoReceiver, LinkOffIsSilenceAndTheValuesGoStale) {
+    h.start();
+    ASSERT_TRUE(EMU_RxSetValue(TELEM_DEVO_VOLT1, 50));
+    run_windows(2);
+    ASSERT_TRUE(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT1));
+    EMU_RxSetLink(0);
+    EXPECT_FALSE(EMU_RxLinkOn());
+    memset((void *)Telemetry.updated, 0, sizeof Telemetry.updated);
+    h.clear();
+    run_windows(3);
+    for (u8 s : reads_of(CYRF_07_RX_IRQ_STATUS))
+        EXPECT_EQ(s, 0);
+    EXPECT_EQ(Telemetry.updated[0], 0u) << "neither the receiver nor the made-up frame is heard";
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DEVO_VOLT1), 50) << "the last value stays";
+    EMU_RxSetLink(1);
+    run_windows(2);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DEVO_VOLT1)) << "back with the link";
+}
+
+TEST_F(DevoReceiver, ApiKnowsTheFamilysIndicesAndNames) {
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_DEVO);
+    int idx[32];
+    int n = EMU_RxIndices(idx, 32);
+    ASSERT_EQ(n, 14);
+    EXPECT_EQ(idx[0], TELEM_DEVO_VOLT1);
+    EXPECT_EQ(idx[n - 1], TELEM_GPS_TIME);
+    EXPECT_EQ(EMU_RxIndices(idx, 2), 14) << "the count, whatever fits";
+
+    EXPECT_EQ(EMU_RxSetValue(TELEM_GPS_SATCOUNT, 5), 0) << "a DEVO receiver sends no satellite count";
+    EXPECT_EQ(EMU_RxSetValue(0, 5), 0);
+    EXPECT_EQ(EMU_RxSetValue(TELEM_GPS_HEADING + 1, 5), 0);
+    EXPECT_EQ(EMU_RxSetNamed("RSSI", 5), 0);
+    EXPECT_EQ(EMU_RxSetNamed("rpm2", 600), 1);
+    s32 v = 0;
+    ASSERT_EQ(EMU_RxGetValue(TELEM_DEVO_RPM2, &v), 1);
+    EXPECT_EQ(v, 600);
+    EMU_RxClearValue(TELEM_DEVO_RPM2);
+    EXPECT_EQ(EMU_RxGetValue(TELEM_DEVO_RPM2, &v), 0);
+}
+
+struct Afhds2aCase {
+    const char *name;
+    bool volt, rssi; // which of the two are set
+};
+
+class Afhds2aReceiver : public ::testing::TestWithParam<Afhds2aCase> {
+  protected:
+    ProtocolHarness h{PROTOCOL_AFHDS2A};
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+// Each alone and both: a frame must never look like the receiver's request for settings.
+TEST_P(Afhds2aReceiver, SensorFrameReachesTheRecord) {
+    const Afhds2aCase &c = GetParam();
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
+    ASSERT_TRUE(!c.volt || EMU_RxSetNamed("Volt1", 512));
+    ASSERT_TRUE(!c.rssi || EMU_RxSetNamed("rssi", -60));
+    ASSERT_TRUE(h.run_callbacks(6));
+    EXPECT_EQ(TELEMETRY_IsUpdated(TELEM_FRSKY_VOLT1) != 0, c.volt);
+    EXPECT_EQ(TELEMETRY_IsUpdated(TELEM_FRSKY_RSSI) != 0, c.rssi);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_VOLT1], c.volt ? 512 : 0);
+    EXPECT_EQ(Telemetry.value[TELEM_FRSKY_RSSI], c.rssi ? -60 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Afhds2aReceiver,
+                         ::testing::Values(Afhds2aCase{"VoltOnly", true, false}, Afhds2aCase{"RssiOnly", false, true},
+                                           Afhds2aCase{"Both", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Receiver, Afhds2aLinkOffSendsNothing) {
+    ProtocolHarness h(PROTOCOL_AFHDS2A);
+    h.start();
+    ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_VOLT1, 512));
+    EMU_RxSetLink(0);
+    ASSERT_TRUE(h.run_callbacks(6));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_VOLT1));
+    EMU_RxClearAll();
+}
+
+struct DsmCase {
+    const char *name;
+    int idx;
+    s32 set, read;
+};
+
+const DsmCase dsm_cases[] = {
+    {"RxVolts", TELEM_DSM_FLOG_VOLT1, 500, 500},
+    {"Holds", TELEM_DSM_FLOG_HOLDS, 3, 3},
+    {"NegativeAmps", TELEM_DSM_AMPS1, -100, -100},
+    {"AltitudeMax", TELEM_DSM_ALTITUDE_MAX, 1234, 1234},
+    {"GforceZmin", TELEM_DSM_GFORCE_ZMIN, -2500, -2500},
+    {"RxCapVoltLittleEndian", TELEM_DSM_RXPCAP_VOLT, 1100, 1100},
+    {"ClimbRate6", TELEM_DSM_VARIO_CLIMBRATE6, 250, 250},
+    {"PboxCapacity2", TELEM_DSM_PBOX_CAPACITY2, 3000, 3000},
+    {"PboxAlarmFlagReadsAsItsBit", TELEM_DSM_PBOX_ALARMC1, 1, 4},
+    {"Rpm", TELEM_DSM_FLOG_RPM1, 1200, 1200},
+    {"RpmTooSlowForTheWord", TELEM_DSM_FLOG_RPM1, 500, 915},
+    {"BatteryVolts", TELEM_DSM_FLOG_VOLT2, 1260, 1260},
+    {"TempThroughFahrenheit", TELEM_DSM_FLOG_TEMP1, 25, 25},
+    {"TempBelowZero", TELEM_DSM_FLOG_TEMP1, -10, -10},
+};
+
+class DsmValue : public ::testing::TestWithParam<DsmCase> {
+  protected:
+    ProtocolHarness h{PROTOCOL_DSMX};
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+TEST_P(DsmValue, ArrivesInTheRecordAsRead) {
+    const DsmCase &c = GetParam();
+    Model.num_channels = 6;
+    Model.proto_opts[0] = 1; // telemetry on
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_DSM);
+    ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read);
+    EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DsmValue, ::testing::ValuesIn(dsm_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DsmValue, WordsNotSetAreNotMarked) {
+    Model.num_channels = 6;
+    Model.proto_opts[0] = 1;
+    h.start();
+    ASSERT_TRUE(EMU_RxSetNamed("RxV", 500));
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_VOLT1));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_HOLDS));
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_RPM1)) << "no RPM frame without one set";
+}
+
+TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {
+    ProtocolHarness h(PROTOCOL_FRSKYX);
+    int idx[8];
+    EXPECT_EQ(EMU_RxIndices(idx, 8), 0);
+    EXPECT_EQ(EMU_RxFamily(), -1);
+    EXPECT_EQ(EMU_RxSetValue(TELEM_FRSKY_VOLT1, 500), 0);
+}
+} // namespace

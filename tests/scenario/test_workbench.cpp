@@ -1,0 +1,142 @@
+// The headless runner as a workbench: a simulated receiver fed from the script, checks that
+// stop the run with a message and a status, and packets at the real radio rate.
+#include "sim_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+const std::string GOLDEN = CORVANE_SOURCE_DIR "/tests/scenario/golden/";
+
+// The shipped file system with the DEVO model (model 4) current; its alarm 4 watches Volt1
+// above 3.0 V, and a sounding alarm 4 brings up the telemetry monitor.
+std::string devo_dir() {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    std::string fs = dir + "/filesystem/varo10";
+    if (dir.empty() || system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs + "/tx.ini'").c_str()) != 0)
+        return "";
+    FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
+    if (!f) return "";
+    fputs("[telemalarm4]\nsource=Volt1\nvalue=30\n", f);
+    fclose(f);
+    return dir;
+}
+} // namespace
+
+TEST(Workbench, DevoReceiverValuesReachRecordAndMonitorUntilTheLinkIsLost) {
+    std::string dir = devo_dir();
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir,
+                         "telemetry Volt1 50\n"
+                         "telemetry TEMP1 45\n"
+                         "telemetry rpm1 1250\n"
+                         "telemetry Volt2 123\n"
+                         "telemetry Latitude -48123456\n"
+                         "wait 12000\n"
+                         "expect telemetry Volt1 50\n"
+                         "expect telemetry Temp1 45\n"
+                         "expect telemetry RPM1 1200\n" // the link counts in steps of 120
+                         "expect telemetry Volt2 123\n"
+                         "expect telemetry Latitude -48123456\n"
+                         "expect screen " +
+                             GOLDEN + "receiver_devo_monitor.txt\n"
+                                      "telemetry off\n"
+                                      "wait 11000\n"
+                                      "expect telemetry Volt2 123\n"
+                                      "expect screen " +
+                             GOLDEN + "receiver_devo_link_lost.txt\n",
+                         "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+struct ScriptCase {
+    const char *name;
+    const char *script;
+    int status;
+    std::vector<std::string> said; // texts the output must hold
+};
+
+const ScriptCase script_cases[] = {
+    {"ExpectationsThatHold",
+     "wait 500\nexpect channel 3 -10000\nexpect channel 1 30 30\nexpect input 2 -10000\n"
+     "expect console Start\nexpect console num data: 116\n",
+     0,
+     {}},
+    {"ChannelOutsideItsTolerance",
+     "wait 500\nexpect channel 3 -9000 999\nexpect console never reached\n",
+     1,
+     {"script.txt:2: expect channel 3 -9000 999", "expected channel 3 -9000 +-999", "found -10000"}},
+    {"InputDiffers", "wait 500\nexpect input 1 5\n", 1, {"script.txt:2: expect input 1 5", "found 0"}},
+    {"ConsoleLineMissing", "expect console Nothing like it\n", 1, {"a console line containing 'Nothing like it'"}},
+    {"ScreenDiffers", "wait 500\nexpect screen blank.txt\n", 1, {"script.txt:2: expect screen blank.txt", "row "}},
+    {"TelemetryNotInTheRecord", "wait 500\nexpect telemetry Volt1 7\n", 1, {"expected Volt1 7", "found 0"}},
+    {"UnknownCommand", "wait 500\nfly away\n", 2, {"script.txt:2: unknown command: fly away"}},
+    {"BadNumber", "expect channel 1 12x\n", 2, {"bad number"}},
+    {"NoSuchChannel", "expect channel 13 0\n", 2, {"no such channel"}},
+    {"NegativeTolerance", "expect channel 1 0 -5\n", 2, {"bad number"}},
+    {"UnknownTelemetryName", "telemetry Warp9 1\n", 2, {"unknown telemetry name"}},
+    {"MissingScreenFile", "expect screen nowhere.txt\n", 2, {"cannot read the screen file"}},
+    {"ExpectWithoutWhat", "expect\n", 2, {"expect takes channel, input, screen, console or telemetry"}},
+};
+
+class Scripts : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(Scripts, StatusAndMessage) {
+    const ScriptCase &c = GetParam();
+    std::string dir = devo_dir();
+    ASSERT_FALSE(dir.empty());
+    std::string blank;
+    for (int row = 0; row < 64; row++)
+        blank += std::string(128, '.') + "\n";
+    FILE *f = fopen((dir + "/blank.txt").c_str(), "w");
+    ASSERT_TRUE(f);
+    fputs(blank.c_str(), f);
+    fclose(f);
+
+    SimRun run = run_sim(dir, c.script);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (const std::string &text : c.said)
+        EXPECT_NE(run.output.find(text), std::string::npos) << "no '" << text << "' in:\n" << run.output;
+    if (c.status == 2) {
+        EXPECT_EQ(run.output.find("Start"), std::string::npos) << "nothing runs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, Scripts, ::testing::ValuesIn(script_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Workbench, RadioRateRealSendsDevoPacketsEvery2400Microseconds) {
+    std::string dir = devo_dir();
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir, "wait 300\n", "--radio-rate real --spi-log spi.log");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // A packet goes when TX GO (0x80) is written to TX_CTRL (register 0x02): "out 82", "out 80".
+    std::istringstream log(read_file(dir + "/spi.log"));
+    std::vector<unsigned long long> go;
+    std::string line, prev;
+    while (std::getline(log, line)) {
+        unsigned long long us;
+        char chip[16], out[4];
+        if (sscanf(line.c_str(), "%llu %15s out %3s", &us, chip, out) == 3 && std::string(chip) == "CYRF6936" &&
+            std::string(out) == "80" && prev.find("CYRF6936 out 82") != std::string::npos)
+            go.push_back(us);
+        prev = line;
+    }
+    ASSERT_GE(go.size(), 6u) << run.output;
+    EXPECT_GE(go[0], 100000u) << "stamped in microseconds: the protocol starts after the 100 ms tick";
+    for (size_t i = 1; i < 6; i++)
+        EXPECT_EQ(go[i] - go[i - 1], 2400u) << "packet " << i;
+}
+
+TEST(Workbench, RadioRateTakesOnlyReal) {
+    std::string dir = make_sim_dir("");
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir, "", "--radio-rate fast");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("usage: varo10-sim"), std::string::npos) << run.output;
+}
