@@ -130,7 +130,14 @@ TEST_F(Q303Test, Cx10dSixteenHopsAndPulseWidths) {
 }
 
 TEST_F(Q303Test, CameraTogglesAfterFiftyPackets) {
-    for (auto [format, off_bit, at] : {std::tuple{CX10D, 0x80, 10}, std::tuple{CX10WD, 0x20, 9}}) {
+    struct Case {
+        int format;
+        u8 off_bit;
+        int at; // the byte that carries the command
+    };
+    for (const Case &c : {Case{CX10D, 0x80, 10}, Case{CX10WD, 0x20, 9}}) {
+        const int format = c.format, at = c.at;
+        const u8 off_bit = c.off_bit;
         SCOPED_TRACE(format);
         ProtocolHarness hh(PROTOCOL_Q303);
         FakeNrf nrf;
