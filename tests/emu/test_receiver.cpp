@@ -242,6 +242,50 @@ TEST_F(DsmValue, WordsNotSetAreNotMarked) {
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_RPM1)) << "no RPM frame without one set";
 }
 
+class FrskyHubReceiver : public ::testing::Test {
+  protected:
+    ProtocolHarness h{PROTOCOL_FRSKY2WAY};
+    void SetUp() override { Model.proto_opts[3] = 100; } // AD2GAIN
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+// Every value at once: the hub records run on over many frames of ten bytes each.
+TEST_F(FrskyHubReceiver, EveryValueArrivesAsRead) {
+    const struct {
+        int idx;
+        s32 set, read;
+    } cases[] = {
+        {TELEM_FRSKY_RSSI, 80, 80},        {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
+        {TELEM_FRSKY_VOLT2, 264, 264},     {TELEM_FRSKY_LQI, 100, 100},
+        {TELEM_FRSKY_LRSSI, -20, -20},     {TELEM_FRSKY_TEMP1, -5, -5},
+        {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
+        {TELEM_FRSKY_FUEL, 75, 75},        {TELEM_FRSKY_TEMP2, 40, 40},
+        {TELEM_FRSKY_CELL3, 410, 410},     {TELEM_FRSKY_CELL1, 395, 395},
+        {TELEM_FRSKY_CELL2, 400, 400},
+        {TELEM_FRSKY_CURRENT, 123, 123},   {TELEM_FRSKY_VARIO, -150, -150},
+        {TELEM_FRSKY_VOLT3, 1234, 1234},
+    };
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
+    for (const auto &c : cases)
+        ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1) << c.idx;
+    ASSERT_TRUE(h.run_callbacks(5 * 30));
+    for (const auto &c : cases) {
+        EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read) << "index " << c.idx;
+        EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx)) << "index " << c.idx;
+    }
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_MIN_CELL), 395) << "the hub's own sums follow";
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALL_CELL), 395 + 400 + 410);
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry keeps quiet";
+}
+
+TEST_F(FrskyHubReceiver, TensOfMillivoltsForVolt3) {
+    h.start();
+    ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_VOLT3, 1230));
+    ASSERT_TRUE(h.run_callbacks(5 * 4));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_VOLT3), 1230);
+}
+
 TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {
     ProtocolHarness h(PROTOCOL_FRSKYX);
     int idx[8];

@@ -40,7 +40,7 @@ bool has(int idx) {
     return settings[idx].set;
 }
 
-enum class Receiver { NONE, DEVO, DSM, AFHDS2A };
+enum class Receiver { NONE, DEVO, DSM, AFHDS2A, FRSKY_HUB };
 
 Receiver receiver() {
     switch (Model.protocol) {
@@ -51,6 +51,8 @@ Receiver receiver() {
         return Receiver::DSM;
     case PROTOCOL_AFHDS2A:
         return Receiver::AFHDS2A;
+    case PROTOCOL_FRSKY2WAY:
+        return Receiver::FRSKY_HUB;
     default:
         return Receiver::NONE;
     }
@@ -94,6 +96,14 @@ constexpr int DSM_INDICES[] = {
     TELEM_DSM_PBOX_ALARMC1,    TELEM_DSM_PBOX_ALARMC2,
 };
 
+// The link's own values, then what the sensor hub sends in its byte stream.
+constexpr int FRSKY_HUB_INDICES[] = {
+    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1, TELEM_FRSKY_VOLT2, TELEM_FRSKY_LQI,   TELEM_FRSKY_LRSSI,
+    TELEM_FRSKY_VOLT3, TELEM_FRSKY_TEMP1, TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,   TELEM_FRSKY_CELL1,
+    TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3, TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5, TELEM_FRSKY_CELL6,
+    TELEM_FRSKY_FUEL,  TELEM_FRSKY_CURRENT, TELEM_FRSKY_VARIO,
+};
+
 struct IndexList {
     const int *begin;
     int size;
@@ -107,6 +117,8 @@ IndexList indices() {
         return {DSM_INDICES, (int)(sizeof DSM_INDICES / sizeof DSM_INDICES[0])};
     case Receiver::AFHDS2A:
         return {AFHDS2A_INDICES, (int)(sizeof AFHDS2A_INDICES / sizeof AFHDS2A_INDICES[0])};
+    case Receiver::FRSKY_HUB:
+        return {FRSKY_HUB_INDICES, (int)(sizeof FRSKY_HUB_INDICES / sizeof FRSKY_HUB_INDICES[0])};
     case Receiver::NONE:
         break;
     }
@@ -140,6 +152,14 @@ void put_thousandths(u8 *out, int room, u32 v) {
     if (len > 0 && text[len - 1] == '.') len--;
     memcpy(out, text, (size_t)len);
 }
+
+// One chip transaction: the address byte, then its data bytes.
+struct Transaction {
+    int module = TX_MODULE_LAST;
+    int count; // bytes so far
+    u8 address;
+};
+Transaction xact;
 
 // ---- DEVO and DSM: a CYRF6936 answering in the protocol's receive window ----
 //
@@ -391,13 +411,127 @@ u8 read_reg(u8 reg) {
 }
 } // namespace afhds2a
 
-// One chip transaction: the address byte, then its data bytes.
-struct Transaction {
-    int module = TX_MODULE_LAST;
-    int count; // bytes so far
-    u8 address;
-};
-Transaction xact;
+// ---- FrSky two-way: a CC2500 whose FIFO holds the receiver's frame after SRX ----
+//
+// Each frame carries the two analogue inputs and the signal strengths, and ten bytes of the
+// sensor hub's byte stream, which runs on from frame to frame: records of 0x5E, ID, value low
+// and high, with 0x5E and 0x5D escaped. A record counts when the next 0x5E comes.
+namespace frsky {
+constexpr u8 READ = 0x80, BURST = 0x40, ADDRESS = 0x3F;
+constexpr u8 STROBE_SRX = 0x34, REG_RXBYTES = 0x3B, REG_FIFO = 0x3F;
+constexpr u8 HUB_START = 0x5E, HUB_ESCAPE = 0x5D, HUB_XOR = 0x60;
+constexpr int USER_BYTES = 10, LEN = 20, AD2GAIN_OPTION = 3;
+
+u8 sent_id[2]; // bytes 1 and 2 of the last packet sent: the transmitter's ID
+u8 frame[LEN];
+bool pending;
+int read_pos;
+u8 sequence;
+u8 stream[256];
+int stream_len, stream_pos;
+
+void put_escaped(u8 b) {
+    if (b == HUB_START || b == HUB_ESCAPE) {
+        stream[stream_len++] = HUB_ESCAPE;
+        b ^= HUB_XOR;
+    }
+    stream[stream_len++] = b;
+}
+
+void put_record(u8 id, u16 value) {
+    stream[stream_len++] = HUB_START;
+    put_escaped(id);
+    put_escaped((u8)value);
+    put_escaped((u8)(value >> 8));
+}
+
+// One round of records for every hub value set.
+void refill_stream() {
+    stream_len = stream_pos = 0;
+    if (has(TELEM_FRSKY_TEMP1)) put_record(0x02, (u16)get(TELEM_FRSKY_TEMP1, 0));
+    if (has(TELEM_FRSKY_RPM)) put_record(0x03, (u16)get(TELEM_FRSKY_RPM, 0));
+    if (has(TELEM_FRSKY_FUEL)) put_record(0x04, (u16)get(TELEM_FRSKY_FUEL, 0));
+    if (has(TELEM_FRSKY_TEMP2)) put_record(0x05, (u16)get(TELEM_FRSKY_TEMP2, 0));
+    for (int c = 0; c < 6; c++) {
+        if (!has(TELEM_FRSKY_CELL1 + c)) continue;
+        // 12 bits of 2 mV steps: the top four beside the cell number, the low eight above.
+        s32 raw = get(TELEM_FRSKY_CELL1 + c, 0) * 5;
+        raw = raw < 0 ? 0 : raw > 0xFFF ? 0xFFF : raw;
+        put_record(0x06, (u16)((raw >> 8) | c << 4 | (raw & 0xFF) << 8));
+    }
+    if (has(TELEM_FRSKY_CURRENT)) put_record(0x28, (u16)get(TELEM_FRSKY_CURRENT, 0));
+    if (has(TELEM_FRSKY_VARIO)) put_record(0x30, (u16)get(TELEM_FRSKY_VARIO, 0));
+    if (has(TELEM_FRSKY_VOLT3)) {
+        // Tens of millivolts below 20 V go as such; anything else as hundredths plus 2000.
+        s32 v = get(TELEM_FRSKY_VOLT3, 0);
+        put_record(0x39, (u16)(v >= 0 && v % 10 == 0 && v / 10 < 2000 ? v / 10 : v + 2000));
+    }
+}
+
+void open_window() {
+    pending = active();
+    if (!pending) return;
+    read_pos = 0;
+    memset(frame, 0, sizeof frame);
+    u8 *p = frame;
+    p[0] = LEN - 3;
+    p[1] = sent_id[0];
+    p[2] = sent_id[1];
+    // The transmitter reads A1 x 52 / 10 and A2 x AD2GAIN x 132 / 1000: the smallest raw
+    // reading that gives at least the value.
+    p[3] = clamp_byte((get(TELEM_FRSKY_VOLT1, 0) * 10 + 51) / 52);
+    s32 gain = (u8)Model.proto_opts[AD2GAIN_OPTION] * 132;
+    p[4] = gain ? clamp_byte((get(TELEM_FRSKY_VOLT2, 0) * 1000 + gain - 1) / gain) : 0;
+    p[5] = clamp_byte(get(TELEM_FRSKY_RSSI, 0));
+    int n = 0;
+    for (; n < USER_BYTES; n++) {
+        if (stream_pos >= stream_len) refill_stream();
+        if (stream_len == 0) break;
+        p[8 + n] = stream[stream_pos++];
+    }
+    p[6] = (u8)n;
+    p[7] = sequence;
+    sequence = (sequence + 1) & 0x1F;
+    s32 lrssi = (get(TELEM_FRSKY_LRSSI, 0) + 70) * 2;
+    p[LEN - 2] = (u8)(s8)(lrssi < -128 ? -128 : lrssi > 127 ? 127 : lrssi);
+    s32 lqi = get(TELEM_FRSKY_LQI, 0);
+    p[LEN - 1] = 0x80 | (u8)(lqi < 0 ? 0 : lqi > 0x7F ? 0x7F : lqi); // CRC OK
+}
+
+void strobe(u8 cmd) {
+    if (cmd == STROBE_SRX) open_window();
+}
+
+void write(u8 reg, int k, u8 data) {
+    if (reg == REG_FIFO && (k == 1 || k == 2)) sent_id[k - 1] = data;
+}
+
+u8 read(u8 reg, u8 echo) {
+    if (!pending) return echo;
+    if (reg == REG_RXBYTES) return LEN;
+    if (reg == REG_FIFO) {
+        if (read_pos == LEN - 1) pending = false;
+        return read_pos < LEN ? frame[read_pos++] : echo;
+    }
+    return echo;
+}
+
+u8 xfer(u8 out) {
+    if (xact.count++ == 0) {
+        xact.address = out;
+        u8 reg = out & ADDRESS;
+        if (!(out & (READ | BURST)) && reg >= 0x30 && reg <= 0x3D) strobe(reg);
+        return out;
+    }
+    u8 reg = xact.address & ADDRESS;
+    if (!(xact.address & READ)) {
+        write(reg, xact.count - 2, out);
+        return out;
+    }
+    return read(reg, out);
+}
+} // namespace frsky
+
 
 u8 cyrf_xfer(u8 out) {
     constexpr u8 WRITE = 0x80, ADDRESS = 0x3F;
@@ -426,6 +560,8 @@ u8 EMU_StubXfer(int module, u8 out) {
     switch (module) {
     case CYRF6936:
         return cyrf_xfer(out);
+    case CC2500:
+        return receiver() == Receiver::FRSKY_HUB ? frsky::xfer(out) : out;
     case A7105:
         if (xact.count++ == 0) {
             xact.address = out;
@@ -500,6 +636,7 @@ int EMU_RxFamily() {
     case Receiver::DSM:
         return TELEM_DSM;
     case Receiver::AFHDS2A:
+    case Receiver::FRSKY_HUB:
         return TELEM_FRSKY;
     case Receiver::NONE:
         break;
