@@ -286,8 +286,56 @@ TEST_F(FrskyHubReceiver, TensOfMillivoltsForVolt3) {
     EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_VOLT3), 1230);
 }
 
+class FrskySportReceiver : public ::testing::Test {
+  protected:
+    ProtocolHarness h{PROTOCOL_FRSKYX};
+    void SetUp() override { Model.proto_opts[1] = 100; } // AD2GAIN
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+// Every value at once: the sensor packets run on over frames of six bytes each, and the
+// analogue input and the signal strength take turns in their byte.
+TEST_F(FrskySportReceiver, EveryValueArrivesAsRead) {
+    const struct {
+        int idx;
+        s32 set, read;
+    } cases[] = {
+        {TELEM_FRSKY_RSSI, 90, 90},          {TELEM_FRSKY_VOLT1, 50, 50},
+        {TELEM_FRSKY_LQI, 100, 100},         {TELEM_FRSKY_LRSSI, -20, -20},
+        {TELEM_FRSKY_VOLT2, 264, 264},       {TELEM_FRSKY_VOLT3, 330, 330},
+        {TELEM_FRSKY_VOLTA, 1110, 1110},     {TELEM_FRSKY_TEMP1, -5, -5},
+        {TELEM_FRSKY_TEMP2, 126, 126}, // 0x7E: escaped
+        {TELEM_FRSKY_RPM, 3000, 3000},       {TELEM_FRSKY_CELL1, 395, 395},
+        {TELEM_FRSKY_CELL2, 400, 400},       {TELEM_FRSKY_CELL3, 410, 410},
+        {TELEM_FRSKY_FUEL, 125, 125}, // 0x7D: escaped
+        {TELEM_FRSKY_CURRENT, 123, 123},     {TELEM_FRSKY_VARIO, -150, -150},
+        {TELEM_GPS_LAT, -48123456, -48123456}, {TELEM_GPS_LONG, 51234567, 51234564},
+        {TELEM_GPS_ALT, 12500, 12500},       {TELEM_GPS_SPEED, 12345, 12345},
+    };
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
+    for (const auto &c : cases)
+        ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1) << c.idx;
+    ASSERT_TRUE(h.run_callbacks(4 * 80));
+    for (const auto &c : cases) {
+        EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read) << "index " << c.idx;
+        EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx)) << "index " << c.idx;
+    }
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_MIN_CELL), 395);
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry keeps quiet";
+}
+
+TEST_F(FrskySportReceiver, NothingSetReadsNoFifo) {
+    h.start();
+    h.clear();
+    ASSERT_TRUE(h.run_callbacks(4 * 3));
+    for (const BusFrame &f : h.frames())
+        ASSERT_FALSE(f.module == CC2500 && !f.out.empty() && f.out[0] == 0xFF) << "a FIFO read";
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_LQI)) << "the test telemetry still stands in";
+}
+
 TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {
-    ProtocolHarness h(PROTOCOL_FRSKYX);
+    ProtocolHarness h(PROTOCOL_HUBSAN);
     int idx[8];
     EXPECT_EQ(EMU_RxIndices(idx, 8), 0);
     EXPECT_EQ(EMU_RxFamily(), -1);

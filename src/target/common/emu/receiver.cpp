@@ -40,7 +40,7 @@ bool has(int idx) {
     return settings[idx].set;
 }
 
-enum class Receiver { NONE, DEVO, DSM, AFHDS2A, FRSKY_HUB };
+enum class Receiver { NONE, DEVO, DSM, AFHDS2A, FRSKY_HUB, FRSKY_SPORT };
 
 Receiver receiver() {
     switch (Model.protocol) {
@@ -53,6 +53,8 @@ Receiver receiver() {
         return Receiver::AFHDS2A;
     case PROTOCOL_FRSKY2WAY:
         return Receiver::FRSKY_HUB;
+    case PROTOCOL_FRSKYX:
+        return Receiver::FRSKY_SPORT;
     default:
         return Receiver::NONE;
     }
@@ -104,6 +106,15 @@ constexpr int FRSKY_HUB_INDICES[] = {
     TELEM_FRSKY_FUEL,  TELEM_FRSKY_CURRENT, TELEM_FRSKY_VARIO,
 };
 
+// The link's own values, then what the sensors on the sensor port send.
+constexpr int FRSKY_SPORT_INDICES[] = {
+    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1, TELEM_FRSKY_LQI,   TELEM_FRSKY_LRSSI, TELEM_FRSKY_VOLT2,
+    TELEM_FRSKY_VOLT3, TELEM_FRSKY_VOLTA, TELEM_FRSKY_TEMP1, TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,
+    TELEM_FRSKY_CELL1, TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3, TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5,
+    TELEM_FRSKY_CELL6, TELEM_FRSKY_FUEL,  TELEM_FRSKY_CURRENT, TELEM_FRSKY_VARIO, TELEM_GPS_LAT,
+    TELEM_GPS_LONG,    TELEM_GPS_ALT,     TELEM_GPS_SPEED,
+};
+
 struct IndexList {
     const int *begin;
     int size;
@@ -119,6 +130,8 @@ IndexList indices() {
         return {AFHDS2A_INDICES, (int)(sizeof AFHDS2A_INDICES / sizeof AFHDS2A_INDICES[0])};
     case Receiver::FRSKY_HUB:
         return {FRSKY_HUB_INDICES, (int)(sizeof FRSKY_HUB_INDICES / sizeof FRSKY_HUB_INDICES[0])};
+    case Receiver::FRSKY_SPORT:
+        return {FRSKY_SPORT_INDICES, (int)(sizeof FRSKY_SPORT_INDICES / sizeof FRSKY_SPORT_INDICES[0])};
     case Receiver::NONE:
         break;
     }
@@ -420,13 +433,19 @@ namespace frsky {
 constexpr u8 READ = 0x80, BURST = 0x40, ADDRESS = 0x3F;
 constexpr u8 STROBE_SRX = 0x34, REG_RXBYTES = 0x3B, REG_FIFO = 0x3F;
 constexpr u8 HUB_START = 0x5E, HUB_ESCAPE = 0x5D, HUB_XOR = 0x60;
-constexpr int USER_BYTES = 10, LEN = 20, AD2GAIN_OPTION = 3;
+constexpr int USER_BYTES = 10, HUB_LEN = 20, AD2GAIN_OPTION = 3;
+constexpr int SPORT_LEN = 17, SPORT_USER_BYTES = 6, SPORT_AD2GAIN_OPTION = 1;
+constexpr u8 SPORT_START = 0x7E, SPORT_ESCAPE = 0x7D, SPORT_XOR = 0x20, SPORT_PRIMARY = 0x10;
+constexpr int LEN = HUB_LEN; // the larger of the two frames
 
 u8 sent_id[2]; // bytes 1 and 2 of the last packet sent: the transmitter's ID
 u8 frame[LEN];
+int frame_len;
 bool pending;
 int read_pos;
 u8 sequence;
+u8 sport_sequence = 8; // the receiver's first frame says it has started
+bool sport_rssi_turn;
 u8 stream[256];
 int stream_len, stream_pos;
 
@@ -468,13 +487,114 @@ void refill_stream() {
     }
 }
 
+// ---- the sensor port (FrskyX): packets of 8 bytes after 0x7E, 0x7E and 0x7D escaped ----
+void put_sport_escaped(u8 b) {
+    if (b == SPORT_START || b == SPORT_ESCAPE) {
+        stream[stream_len++] = SPORT_ESCAPE;
+        b ^= SPORT_XOR;
+    }
+    stream[stream_len++] = b;
+}
+
+void put_sport(u16 id, u32 v) {
+    stream[stream_len++] = SPORT_START;
+    const u8 packet[8] = {0x1B, SPORT_PRIMARY, (u8)id, (u8)(id >> 8), (u8)v, (u8)(v >> 8), (u8)(v >> 16), (u8)(v >> 24)};
+    for (u8 b : packet)
+        put_sport_escaped(b);
+}
+
+// Thousandths of an arc-second as whole minutes and ten-thousandths.
+u32 sport_position(s32 a, bool longitude) {
+    u32 m = a < 0 ? 0u - (u32)a : (u32)a;
+    u32 v = m / 60000 * 10000 + m % 60000 / 6;
+    return (v & 0x3FFFFFFF) | (a < 0 ? 0x40000000u : 0) | (longitude ? 0x80000000u : 0);
+}
+
+void refill_sport_stream() {
+    stream_len = stream_pos = 0;
+    if (has(TELEM_FRSKY_VOLT3)) put_sport(0xF102, (u32)clamp_byte((get(TELEM_FRSKY_VOLT3, 0) * 100 + 131) / 132));
+    s32 gain = (u8)Model.proto_opts[SPORT_AD2GAIN_OPTION] * 132;
+    if (has(TELEM_FRSKY_VOLT2) && gain)
+        put_sport(0xF103, (u32)clamp_byte((get(TELEM_FRSKY_VOLT2, 0) * 10000 + gain - 1) / gain));
+    if (has(TELEM_FRSKY_VOLTA)) put_sport(0x0210, (u32)get(TELEM_FRSKY_VOLTA, 0));
+    if (has(TELEM_FRSKY_VARIO)) put_sport(0x0110, (u32)get(TELEM_FRSKY_VARIO, 0));
+    if (has(TELEM_FRSKY_CURRENT)) put_sport(0x0200, (u32)get(TELEM_FRSKY_CURRENT, 0));
+    int cells = 0;
+    for (int c = 0; c < 6; c++)
+        if (has(TELEM_FRSKY_CELL1 + c)) cells = c + 1;
+    for (int c = 0; c < cells; c += 2) {
+        auto raw = [](int cell) {
+            s32 r = get(TELEM_FRSKY_CELL1 + cell, 0) * 5;
+            return (u32)(r < 0 ? 0 : r > 0xFFF ? 0xFFF : r);
+        };
+        put_sport(0x0300, (u32)cells << 4 | (u32)c | raw(c) << 8 | (c + 1 < cells ? raw(c + 1) << 20 : 0));
+    }
+    if (has(TELEM_FRSKY_TEMP1)) put_sport(0x0400, (u32)get(TELEM_FRSKY_TEMP1, 0));
+    if (has(TELEM_FRSKY_TEMP2)) put_sport(0x0410, (u32)get(TELEM_FRSKY_TEMP2, 0));
+    if (has(TELEM_FRSKY_RPM)) put_sport(0x0500, (u32)get(TELEM_FRSKY_RPM, 0));
+    if (has(TELEM_FRSKY_FUEL)) put_sport(0x0600, (u32)get(TELEM_FRSKY_FUEL, 0));
+    if (has(TELEM_GPS_LAT)) put_sport(0x0800, sport_position(get(TELEM_GPS_LAT, 0), false));
+    if (has(TELEM_GPS_LONG)) put_sport(0x0800, sport_position(get(TELEM_GPS_LONG, 0), true));
+    if (has(TELEM_GPS_ALT)) put_sport(0x0820, (u32)(get(TELEM_GPS_ALT, 0) / 10)); // centimetres
+    // Thousandths of a knot; the transmitter reads v x 5556 / 10800 millimetres a second.
+    if (has(TELEM_GPS_SPEED)) put_sport(0x0830, (u32)(((int64_t)get(TELEM_GPS_SPEED, 0) * 10800 + 5555) / 5556));
+}
+
+// The CRC of the frame check: the reflected table of 0x8408, used shifting left.
+u16 sport_crc(const u8 *data, int len) {
+    u16 crc = 0;
+    for (int i = 0; i < len; i++) {
+        u16 t = (u16)(((crc >> 8) ^ data[i]) & 0xFF);
+        for (int b = 0; b < 8; b++)
+            t = (t & 1) ? (u16)((t >> 1) ^ 0x8408) : (u16)(t >> 1);
+        crc = (u16)((crc << 8) ^ t);
+    }
+    return crc;
+}
+
+void open_sport_window() {
+    memset(frame, 0, sizeof frame);
+    frame_len = SPORT_LEN;
+    u8 *p = frame;
+    p[0] = 0x0E;
+    p[1] = sent_id[0];
+    p[2] = sent_id[1];
+    // Byte 4 carries the analogue input or, with bit 7, the signal strength: taking turns
+    // when both are set.
+    bool rssi = has(TELEM_FRSKY_RSSI) && (!has(TELEM_FRSKY_VOLT1) || sport_rssi_turn);
+    sport_rssi_turn = !sport_rssi_turn;
+    s32 v = rssi ? get(TELEM_FRSKY_RSSI, 0) : (get(TELEM_FRSKY_VOLT1, 0) + 9) / 10;
+    p[4] = (u8)((v < 0 ? 0 : v > 0x7F ? 0x7F : v) | (rssi ? 0x80 : 0));
+    p[5] = (u8)(sport_sequence << 4);
+    sport_sequence = sport_sequence == 8 ? 1 : (sport_sequence + 1) % 4;
+    int n = 0;
+    for (; n < SPORT_USER_BYTES; n++) {
+        if (stream_pos >= stream_len) refill_sport_stream();
+        if (stream_len == 0) break;
+        p[7 + n] = stream[stream_pos++];
+    }
+    p[6] = (u8)n;
+    u16 c = sport_crc(&p[3], 10);
+    p[13] = (u8)(c >> 8);
+    p[14] = (u8)c;
+    s32 lrssi = (get(TELEM_FRSKY_LRSSI, 0) + 70) * 2;
+    p[15] = (u8)(s8)(lrssi < -128 ? -128 : lrssi > 127 ? 127 : lrssi);
+    s32 lqi = get(TELEM_FRSKY_LQI, 0);
+    p[16] = (u8)(lqi < 0 ? 0 : lqi > 0x7F ? 0x7F : lqi);
+}
+
 void open_window() {
     pending = active();
     if (!pending) return;
     read_pos = 0;
+    if (receiver() == Receiver::FRSKY_SPORT) {
+        open_sport_window();
+        return;
+    }
     memset(frame, 0, sizeof frame);
+    frame_len = HUB_LEN;
     u8 *p = frame;
-    p[0] = LEN - 3;
+    p[0] = HUB_LEN - 3;
     p[1] = sent_id[0];
     p[2] = sent_id[1];
     // The transmitter reads A1 x 52 / 10 and A2 x AD2GAIN x 132 / 1000: the smallest raw
@@ -493,9 +613,9 @@ void open_window() {
     p[7] = sequence;
     sequence = (sequence + 1) & 0x1F;
     s32 lrssi = (get(TELEM_FRSKY_LRSSI, 0) + 70) * 2;
-    p[LEN - 2] = (u8)(s8)(lrssi < -128 ? -128 : lrssi > 127 ? 127 : lrssi);
+    p[HUB_LEN - 2] = (u8)(s8)(lrssi < -128 ? -128 : lrssi > 127 ? 127 : lrssi);
     s32 lqi = get(TELEM_FRSKY_LQI, 0);
-    p[LEN - 1] = 0x80 | (u8)(lqi < 0 ? 0 : lqi > 0x7F ? 0x7F : lqi); // CRC OK
+    p[HUB_LEN - 1] = 0x80 | (u8)(lqi < 0 ? 0 : lqi > 0x7F ? 0x7F : lqi); // CRC OK
 }
 
 void strobe(u8 cmd) {
@@ -508,10 +628,10 @@ void write(u8 reg, int k, u8 data) {
 
 u8 read(u8 reg, u8 echo) {
     if (!pending) return echo;
-    if (reg == REG_RXBYTES) return LEN;
+    if (reg == REG_RXBYTES) return (u8)frame_len;
     if (reg == REG_FIFO) {
-        if (read_pos == LEN - 1) pending = false;
-        return read_pos < LEN ? frame[read_pos++] : echo;
+        if (read_pos == frame_len - 1) pending = false;
+        return read_pos < frame_len ? frame[read_pos++] : echo;
     }
     return echo;
 }
@@ -561,7 +681,7 @@ u8 EMU_StubXfer(int module, u8 out) {
     case CYRF6936:
         return cyrf_xfer(out);
     case CC2500:
-        return receiver() == Receiver::FRSKY_HUB ? frsky::xfer(out) : out;
+        return receiver() == Receiver::FRSKY_HUB || receiver() == Receiver::FRSKY_SPORT ? frsky::xfer(out) : out;
     case A7105:
         if (xact.count++ == 0) {
             xact.address = out;
@@ -637,6 +757,7 @@ int EMU_RxFamily() {
         return TELEM_DSM;
     case Receiver::AFHDS2A:
     case Receiver::FRSKY_HUB:
+    case Receiver::FRSKY_SPORT:
         return TELEM_FRSKY;
     case Receiver::NONE:
         break;
