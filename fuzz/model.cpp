@@ -1,5 +1,7 @@
 // Fuzzes the model file reader: any file loads without a fault, and what the writer makes of it
-// reads back without a message and writes again to the same file.
+// reads back without a message and writes again to the same file. So load, save, load, save
+// gives the same second and third files: whatever a load changes (the standard mixer layout
+// among it) it changes once, and a model loaded from its own file counts as unchanged.
 #include "model_fuzz.h"
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "timer.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -69,6 +70,13 @@ u8 percent_byte(int source) {
     return (u8)(s8)v;
 }
 
+// A timer in whole seconds as its signed 16-bit field holds it: beyond about 9 hours either way
+// it stays at the end of the field rather than wrapping to a small or negative time.
+s16 timer_seconds(int timer) {
+    s32 s = TIMER_GetValue(timer) / 1000;
+    return (s16)(s > INT16_MAX ? INT16_MAX : s < INT16_MIN ? INT16_MIN : s);
+}
+
 // The data of one record for the selection `src`; returns the bytes written.
 int fill_record(u8 *out, const u8 *src) {
     u8 *p = out;
@@ -76,7 +84,7 @@ int fill_record(u8 *out, const u8 *src) {
     for (int i = 0; i < DLOG_LAST; i++) {
         if (!selected(src, i)) continue;
         if (i < DLOG_TELEMETRY)
-            put16(p, (u32)(TIMER_GetValue(i - DLOG_TIMERS) / 1000));
+            put16(p, (u32)timer_seconds(i - DLOG_TIMERS));
         else if (i < DLOG_INPUTS)
             put16(p, (u32)TELEMETRY_GetValue(i - DLOG_TELEMETRY + 1));
         else if (i < DLOG_GPSLOC)

@@ -253,7 +253,35 @@ s32 MIXER_CreateCyclicOutput(volatile s32 *values, unsigned cycnum) {
     return out[cycnum - 1];
 }
 
+namespace {
+// During one evaluation, the trim of every source (its index + 1, 0 for none), so that each
+// mixer and channel finds its trim without a search. The trims do not change within an
+// evaluation; outside one, get_trim searches.
+u8 trim_of_source[NUM_SOURCES + 1];
+bool trims_indexed;
+
+unsigned find_trim(unsigned src) {
+    unsigned stick = MIXER_MapChannel(src);
+    for (int i = 0; i < NUM_TRIMS; i++)
+        if (Model.trims[i].src && Model.trims[i].src == stick) return (unsigned)i + 1;
+    return 0;
+}
+
+void index_trims() {
+    for (unsigned src = 0; src <= NUM_SOURCES; src++)
+        trim_of_source[src] = 0;
+    // The first trim of a source wins, as in the search; mapped through the stick mode.
+    for (int i = NUM_TRIMS - 1; i >= 0; i--) {
+        unsigned t = Model.trims[i].src;
+        if (!t || t > NUM_SOURCES) continue;
+        trim_of_source[MIXER_MapChannel(t)] = (u8)(i + 1);
+    }
+    trims_indexed = true;
+}
+} // namespace
+
 void MIXER_CalcChannels() {
+    index_trims();
     MIXER_UpdateRawInputs();
     MIXER_EvalMixers(raw);
     for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
@@ -263,6 +291,7 @@ void MIXER_CalcChannels() {
     }
     for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
         Channels[ch] = MIXER_GetChannel(ch, APPLY_ALL);
+    trims_indexed = false;
 }
 
 s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags) {
@@ -478,11 +507,10 @@ s32 MIXER_GetTrimValue(int i) {
 // A trim named for a stick stays with the physical stick under the stick-mode mapping. The
 // mapping is its own inverse, so mapping the asked source once matches mapping every trim's.
 // An unused trim (source 0) applies to nothing.
+
 s32 get_trim(unsigned src) {
-    unsigned stick = MIXER_MapChannel(src);
-    for (int i = 0; i < NUM_TRIMS; i++)
-        if (Model.trims[i].src && Model.trims[i].src == stick) return MIXER_GetTrimValue(i);
-    return 0;
+    unsigned t = trims_indexed ? (src <= NUM_SOURCES ? trim_of_source[src] : find_trim(src)) : find_trim(src);
+    return t ? MIXER_GetTrimValue((int)t - 1) : 0;
 }
 
 unsigned MIXER_SourceHasTrim(unsigned src) {

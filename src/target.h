@@ -61,6 +61,10 @@ void LCD_DrawPixel(unsigned color);
 // `count` pixels of one colour, exactly as `count` calls of LCD_DrawPixel would write them, but
 // a row of the window at a time (filled rectangles and straight lines).
 void LCD_DrawPixels(unsigned color, u32 count);
+// The set bits of `bits`, bit 0 at (x, y) and bit r at (x, y + r) for r < `rows` (at most 8),
+// exactly as LCD_DrawPixelXY would draw each of them from the top; clear bits draw nothing.
+// A glyph's column byte in one call.
+void LCD_DrawPixelBits(unsigned x, unsigned y, u8 bits, unsigned rows, unsigned color);
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
 void LCD_DrawStop();
 void LCD_ForceUpdate();

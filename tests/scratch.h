@@ -21,20 +21,30 @@ template <typename F> std::string console_of(F fn) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-// A fresh folder, the current directory from SetUp to TearDown, removed afterwards.
-class ScratchDir : public ::testing::Test {
-  protected:
-    void SetUp() override {
+// A new empty folder under /tmp; "" if none could be made.
+inline std::string make_scratch_folder() {
+    char tmpl[] = "/tmp/corvane-test-XXXXXX";
+    return mkdtemp(tmpl) ? std::string(tmpl) : std::string();
+}
+
+// A fresh folder made the current directory by enter() and removed by leave(), which returns
+// to where the test was; for fixtures that derive from another fixture already.
+class ScratchFolder {
+  public:
+    bool enter() {
         old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/corvane-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        std::string d = make_scratch_folder();
+        if (d.empty()) return false;
+        dir_ = d;
         std::filesystem::current_path(dir_);
+        return true;
     }
-    void TearDown() override {
+    void leave() {
+        if (dir_.empty()) return;
         std::filesystem::current_path(old_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
+        dir_.clear();
     }
     // Writes `content` to `path` (relative to the folder or absolute), creating its folders.
     static void write(const std::string &path, const std::string &content) {
@@ -51,4 +61,12 @@ class ScratchDir : public ::testing::Test {
     static bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
     template <typename F> static std::string console(F fn) { return console_of(fn); }
     std::filesystem::path dir_, old_;
+};
+
+// The fixture: every test in a fresh scratch folder, the current directory from SetUp to
+// TearDown.
+class ScratchDir : public ::testing::Test, public ScratchFolder {
+  protected:
+    void SetUp() override { ASSERT_TRUE(enter()); }
+    void TearDown() override { leave(); }
 };

@@ -1,5 +1,7 @@
 #include "sim_runner.h"
 
+#include "scratch.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -8,8 +10,8 @@
 #include <sstream>
 
 std::string make_sim_dir(const std::string &fs) {
-    char tmpl[] = "/tmp/corvane-test-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    std::string dir = make_scratch_folder();
+    if (dir.empty()) return "";
     std::string cmd = "mkdir -p '" + dir + "/filesystem'";
     if (!fs.empty()) cmd += " && cp -r '" CORVANE_SOURCE_DIR "/" + fs + "' '" + dir + "/filesystem/varo10'";
     if (system(cmd.c_str()) != 0) return "";

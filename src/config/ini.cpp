@@ -113,6 +113,11 @@ int CONFIG_IniParse(const char *filename, ini_handler_t handler, void *user) {
 
 long long CONFIG_ClampNumber(const char *section, const char *key, const char *value, long long n,
                              long long lo, long long hi) {
+    return CONFIG_ClampNumberIn(parsing, section, key, value, n, lo, hi);
+}
+
+long long CONFIG_ClampNumberIn(const char *file, const char *section, const char *key, const char *value,
+                               long long n, long long lo, long long hi) {
     if (n >= lo && n <= hi) return n;
     long long v = n < lo ? lo : hi;
     // Every range fits in 32 bits, signed or not.
@@ -122,9 +127,9 @@ long long CONFIG_ClampNumber(const char *section, const char *key, const char *v
     else
         tfp_snprintf(num, sizeof num, "%u", (unsigned)v);
     if (section[0])
-        tfp_printf("%s: [%s] %s=%s is out of range, using %s\n", parsing, section, key, value, num);
+        tfp_printf("%s: [%s] %s=%s is out of range, using %s\n", file, section, key, value, num);
     else
-        tfp_printf("%s: %s=%s is out of range, using %s\n", parsing, key, value, num);
+        tfp_printf("%s: %s=%s is out of range, using %s\n", file, key, value, num);
     return v;
 }
 

@@ -17,6 +17,9 @@ long long CONFIG_ReadNumber(const char *section, const char *key, const char *va
 // The same for a number the handler has already read from `value`.
 long long CONFIG_ClampNumber(const char *section, const char *key, const char *value, long long n,
                              long long lo, long long hi);
+// The same after the file was read, for numbers whose range only the whole file decides.
+long long CONFIG_ClampNumberIn(const char *file, const char *section, const char *key, const char *value,
+                               long long n, long long lo, long long hi);
 // Saves a configuration file safely (FS_SaveFile) with translation switched off, so that keywords
 // that are also display texts are written in English. Returns what FS_SaveFile returns.
 int CONFIG_WriteFile(const char *filename, void (*fill)(FILE *fh, void *ctx), void *ctx);

@@ -991,6 +991,7 @@ int read_telemalarm(const char *section, int idx, const char *name, const char *
         return 1;
     }
     if (strcasecmp(name, "value") == 0) {
+        // Kept within the watched value's limits once the whole file is read (clamp_alarms).
         Model.telem_alarm_val[idx] = read_number(value);
         return 1;
     }
@@ -1005,6 +1006,22 @@ void write_telemalarms(FILE *fh) {
         tfp_fprintf(fh, "%s=%s\n", "source", TELEMETRY_ShortName(str, Model.telem_alarm[a]));
         if (Model.telem_flags & (1 << a)) tfp_fprintf(fh, "%s=%d\n", "above", 1);
         tfp_fprintf(fh, "%s=%d\n", "value", (int)Model.telem_alarm_val[a]);
+    }
+}
+
+// Keeps every alarm's threshold within the limits of the value it watches, as the alarm editor
+// does. Done after the whole file is read: the limits depend on the protocol, which a
+// hand-written file may name after its alarms.
+void clamp_alarms(const char *file) {
+    for (int a = 0; a < NUM_TELEM_ALARMS; a++) {
+        int src = Model.telem_alarm[a];
+        s32 lo = TELEMETRY_GetMinValue(src), hi = TELEMETRY_GetMaxValue(src);
+        s32 v = Model.telem_alarm_val[a];
+        if (!src || lo >= hi || (v >= lo && v <= hi)) continue;
+        char section[16], text[12];
+        tfp_snprintf(section, sizeof section, "%s%d", "telemalarm", a + 1);
+        tfp_snprintf(text, sizeof text, "%d", (int)v);
+        Model.telem_alarm_val[a] = (s32)CONFIG_ClampNumberIn(file, section, "value", text, v, lo, hi);
     }
 }
 
@@ -1296,8 +1313,9 @@ void start_reading() {
 }
 
 // The last mixer of a file ends with the file.
-void finish_reading() {
+void finish_reading(const char *file) {
     drop_mixer_without_dest("mixer");
+    clamp_alarms(file);
 }
 
 // 1 when `file` exists but cannot be opened for reading.
@@ -1323,7 +1341,7 @@ u8 CONFIG_ReadModel(u8 model_num) {
     unreadable_model = exists_but_unreadable(file) ? model_num : -1;
     if (unreadable_model >= 0) tfp_printf("Couldn't open file: %s\n", file);
     if (CONFIG_IniParse(file, ini_handler, &Model)) tfp_printf("Failed to parse Model file: %s\n", file);
-    finish_reading();
+    finish_reading(file);
     if (ELEM_FREE(&Model.pagecfg2.elem[0])) CONFIG_ReadLayout("layout/default.ini");
     if (!PROTOCOL_HasPowerAmp(Model.protocol)) Model.tx_power = TXPOWER_150mW;
     MIXER_SetMixers(nullptr, 0);
@@ -1394,7 +1412,7 @@ u8 CONFIG_ReadTemplate(const char *filename) {
     clear_model(false);
     start_reading();
     int bad_line = CONFIG_IniParse(file, ini_handler, &Model);
-    finish_reading();
+    finish_reading(file);
     if (bad_line) {
         tfp_printf("Failed to parse Model file: %s\n", file);
         return 0;

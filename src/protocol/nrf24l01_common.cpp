@@ -157,4 +157,37 @@ u8 sum(const u8 *data, int from, int to) {
     return s;
 }
 
+void set_features(u8 dynpd, u8 feature) {
+    NRF24L01_Activate(0x73);
+    NRF24L01_WriteReg(NRF24L01_1C_DYNPD, dynpd);
+    NRF24L01_WriteReg(NRF24L01_1D_FEATURE, feature);
+}
+
+void xn297_send(const u8 *packet, int len) {
+    XN297_Configure(0x0E);
+    NRF24L01_WriteReg(NRF24L01_07_STATUS, 0x70);
+    NRF24L01_FlushTx();
+    XN297_WritePayload(packet, len);
+}
+
+u16 crc_x25(const u8 *data, int len) {
+    u16 crc = 0xFFFF;
+    for (int i = 0; i < len; i++) {
+        crc ^= data[i];
+        for (int b = 0; b < 8; b++)
+            crc = (u16)((crc & 1) ? (crc >> 1) ^ 0x8408 : crc >> 1);
+    }
+    return (u16)~crc;
+}
+
+void print_packet(const u8 *packet, int len) {
+    for (int i = 1; i < len; i++)
+        tfp_printf(" %02x", packet[i]);
+    tfp_printf("\n");
+}
+
+bool bind_dialog_closed() {
+    return PROTOCOL_Binding() == 0;
+}
+
 } // namespace nrf

@@ -11,6 +11,11 @@
 
 namespace nrf {
 
+// The mask of a register bit.
+constexpr u8 bv(int bit) {
+    return (u8)(1u << bit);
+}
+
 // Full deflection of a channel.
 constexpr s32 FULL = 10000;
 
@@ -87,5 +92,17 @@ void pack_10bit(const u16 v[8], u8 *out);
 
 // Sum of bytes [from, to] mod 256.
 u8 sum(const u8 *data, int from, int to);
+
+// NRF24L01_Activate(0x73), then the dynamic-payload and feature registers.
+void set_features(u8 dynpd, u8 feature);
+// One XN297 packet: CRC on and powered up, status cleared, TX flushed, the payload written.
+void xn297_send(const u8 *packet, int len);
+// The X.25 CRC-16 (reflected 0x8408, start 0xFFFF, inverted at the end).
+u16 crc_x25(const u8 *data, int len);
+// Prints bytes 1.. of a packet as " %02x" each and ends the line (the caller printed byte 0).
+void print_packet(const u8 *packet, int len);
+// A handshake that waits for a receiver without a time limit gives up once the user has
+// closed the bind dialog.
+bool bind_dialog_closed();
 
 } // namespace nrf

@@ -228,6 +228,12 @@ void PROTOCOL_Load(int no_dlg) {
     if (PROTOCOL_GetTelemetryState() != PROTO_TELEM_UNSUPPORTED) {
         memset(&Telemetry, 0, sizeof Telemetry);
         TELEMETRY_SetType(PROTOCOL_GetTelemetryType());
+    } else if (TELEMETRY_Type() != TELEM_DEVO) {
+        // Without telemetry the kind is that of a fresh start, not whichever protocol was loaded
+        // before: the model file names its alarm sources in this kind, and a start reads them
+        // back in it.
+        memset(&Telemetry, 0, sizeof Telemetry);
+        TELEMETRY_SetType(TELEM_DEVO);
     }
 }
 

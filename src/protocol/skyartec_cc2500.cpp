@@ -22,7 +22,8 @@ constexpr u8 BIND_CODE = 0x7D;
 constexpr s32 FULL_SCALE = 10000;
 // Mixed into every ID; none of its bytes is zero, so it can stand in for one.
 constexpr u32 ID_BASE = nrf::ID_SEED;
-static_assert((ID_BASE & 0xFF) && (ID_BASE & 0xFF00) && (ID_BASE & 0xFF0000) && (ID_BASE & 0xFF000000));
+static_assert((ID_BASE & 0xFF) != 0 && (ID_BASE & 0xFF00) != 0 && (ID_BASE & 0xFF0000) != 0 &&
+              (ID_BASE & 0xFF000000) != 0);
 
 enum {
     SKYARTEC_PKT1 = 0,

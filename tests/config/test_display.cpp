@@ -10,9 +10,6 @@
 
 #include <cstring>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 class DisplayFile : public ConfigDir {
   protected:
@@ -24,18 +21,15 @@ class DisplayFile : public ConfigDir {
     // Reads `ini` as media/config.ini; returns the console output.
     std::string read_ini(const std::string &ini) {
         write("media/config.ini", ini);
-        CaptureStdout();
-        result = CONFIG_ReadDisplay();
-        return GetCapturedStdout();
+        return console_of([&] { result = CONFIG_ReadDisplay(); });
     }
     u8 result = 0;
 };
 } // namespace
 
 TEST_F(DisplayFile, MissingFileKeepsTheDefaults) {
-    CaptureStdout();
-    u8 r = CONFIG_ReadDisplay();
-    EXPECT_EQ(GetCapturedStdout(), "");
+    u8 r = 0;
+    EXPECT_EQ(console_of([&] { r = CONFIG_ReadDisplay(); }), "");
     EXPECT_EQ(r, 0xFF) << "the low byte of the reader's -1";
     struct display_settings want;
     memset(&want, 0, sizeof want);
@@ -228,9 +222,7 @@ TEST(ShippedDisplay, ConfigIniIsCleanAndFits) {
     const std::string fs = CORVANE_SOURCE_DIR "/filesystem/varo10";
     ASSERT_EQ(chdir(fs.c_str()), 0);
     memset(FontNames, 0, sizeof FontNames);
-    CaptureStdout();
-    EXPECT_EQ(CONFIG_ReadDisplay(), 0);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(CONFIG_ReadDisplay(), 0); })), "");
     for (int i = 0; i < NUM_LABEL_STYLES; i++) {
         u8 n = Display.font[i].font;
         ASSERT_GE(n, 1) << FONT_VAL[i];

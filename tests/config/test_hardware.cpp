@@ -13,15 +13,12 @@ class Hardware : public ConfigDir {
     // Loads the settings with the given hardware.ini; returns the reader's result for the file.
     int load(const char *hardware_ini, std::string *console = nullptr) {
         write("hardware.ini", hardware_ini);
-        testing::internal::CaptureStdout();
-        CONFIG_LoadTx();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { CONFIG_LoadTx(); });
         if (console) *console = out;
         // Read once more to learn which line the reader objected to, then put the record back.
         struct Transmitter loaded = Transmitter;
-        testing::internal::CaptureStdout();
-        int result = CONFIG_LoadHardware();
-        testing::internal::GetCapturedStdout();
+        int result = 0;
+        console_of([&] { result = CONFIG_LoadHardware(); });
         Transmitter = loaded;
         return result;
     }
@@ -95,9 +92,7 @@ TEST_F(Hardware, RejectedLinesChangeNothing) {
 }
 
 TEST_F(Hardware, MissingFileKeepsTheDefaults) {
-    testing::internal::CaptureStdout();
-    CONFIG_LoadTx();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console_of([&] { CONFIG_LoadTx(); }), "");
     EXPECT_EQ(CONFIG_LoadHardware(), -1);
     EXPECT_EQ(Transmitter.module_enable[CYRF6936].pin, 0x1000);
     EXPECT_EQ(Transmitter.module_poweramp, 1);

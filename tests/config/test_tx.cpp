@@ -21,14 +21,10 @@ class Tx : public ConfigDir {
     // Loads with the given tx.ini (none for nullptr) and returns the console output.
     static std::string load(const char *tx_ini) {
         if (tx_ini) write("tx.ini", tx_ini);
-        testing::internal::CaptureStdout();
-        CONFIG_LoadTx();
-        return testing::internal::GetCapturedStdout();
+        return console_of([&] { CONFIG_LoadTx(); });
     }
     static std::string save() {
-        testing::internal::CaptureStdout();
-        CONFIG_SaveTxIfNeeded();
-        return testing::internal::GetCapturedStdout();
+        return console_of([&] { CONFIG_SaveTxIfNeeded(); });
     }
     static struct Transmitter defaults() {
         load(nullptr);

@@ -1,5 +1,6 @@
 // Button events on the virtual clock: timing of press, long press and release, and the chain.
 #include "buttons.h"
+#include "scratch.h"
 #include "target/common/emu/sim/sim.h"
 #include "target/emu_varo10/gui.h"
 
@@ -142,9 +143,7 @@ TEST_F(Buttons, SecondButtonDuringLongPressKeepsTheFirstsLongPresses) {
 TEST_F(Buttons, FirstOrdinaryHandlerConsumesAndGetsTheRelease) {
     Handler a{'a', ALL}, b{'b', ALL};
     reg(a, ENTER, ALL);
-    testing::internal::CaptureStdout();
-    reg(b, ENTER | UP, BUTTON_PRESS | BUTTON_RELEASE);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(console_of(([&] { reg(b, ENTER | UP, BUTTON_PRESS | BUTTON_RELEASE); })),
               "WARNING: Button 00018000 with flags 3 is already assigned\n");
 
     set_buttons(ENTER);
@@ -177,10 +176,12 @@ TEST_F(Buttons, HandlersSeeOnlyTheirButtonsAndKinds) {
 TEST_F(Buttons, PriorityHandlersComeFirstTheLatestFirst) {
     Handler a{'a', 0}, p{'p', 0}, q{'q', 0};
     reg(a, ENTER, ALL);
-    testing::internal::CaptureStdout();
-    reg(p, ENTER, ALL | BUTTON_PRIORITY);
-    reg(q, ENTER, ALL | BUTTON_PRIORITY);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "priority handlers are not warned about";
+    EXPECT_EQ(console_of(([&] {
+                  reg(p, ENTER, ALL | BUTTON_PRIORITY);
+                  reg(q, ENTER, ALL | BUTTON_PRIORITY);
+              })),
+              "")
+        << "priority handlers are not warned about";
     set_buttons(ENTER);
     EXPECT_THAT(events,
                 ::testing::ElementsAre(Event{'q', 0, ENTER, BUTTON_PRESS}, Event{'p', 0, ENTER, BUTTON_PRESS},
@@ -189,16 +190,16 @@ TEST_F(Buttons, PriorityHandlersComeFirstTheLatestFirst) {
 
 TEST_F(Buttons, ReRegistrationMovesTheHandler) {
     Handler a{'a', 0}, b{'b', 0};
-    testing::internal::CaptureStdout();
-    reg(a, DOWN, BUTTON_PRESS);
-    reg(b, DOWN, BUTTON_PRESS);
-    reg(a, DOWN, BUTTON_PRESS); // to the tail, once
-    set_buttons(DOWN);
-    set_buttons(0);
-    reg(b, DOWN, BUTTON_PRESS | BUTTON_PRIORITY); // to the head, once
-    set_buttons(DOWN);
-    set_buttons(0);
-    testing::internal::GetCapturedStdout();
+    console_of([&] {
+        reg(a, DOWN, BUTTON_PRESS);
+        reg(b, DOWN, BUTTON_PRESS);
+        reg(a, DOWN, BUTTON_PRESS); // to the tail, once
+        set_buttons(DOWN);
+        set_buttons(0);
+        reg(b, DOWN, BUTTON_PRESS | BUTTON_PRIORITY); // to the head, once
+        set_buttons(DOWN);
+        set_buttons(0);
+    });
     std::string order;
     for (const Event &e : events)
         order += e.who;
@@ -225,9 +226,7 @@ unsigned unregister_self(u32, unsigned, void *) {
 TEST_F(Buttons, HandlerMayUnregisterItselfDuringDelivery) {
     Handler b{'b', ALL};
     BUTTON_RegisterCallback(&self_removing, ENTER, ALL, unregister_self, nullptr);
-    testing::internal::CaptureStdout();
-    reg(b, ENTER, ALL);
-    testing::internal::GetCapturedStdout();
+    console_of([&] { reg(b, ENTER, ALL); });
     set_buttons(ENTER);
     set_buttons(0);
     set_buttons(ENTER);

@@ -1,5 +1,6 @@
 // Tunes read from "media/sound.ini", heard through the sim host's recorded tones.
 #include "config/tx.h"
+#include "scratch.h"
 #include "music.h"
 #include "sim_runner.h"
 #include "sim_tones.h"
@@ -34,9 +35,7 @@ class Tunes : public ::testing::Test {
     Tones play(enum Music music, std::string *console = nullptr) {
         SIM_ClearTones();
         u32 t0 = SIM_Now();
-        testing::internal::CaptureStdout();
-        MUSIC_Play(music);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { MUSIC_Play(music); });
         if (console) *console = out;
         for (int i = 0; i < 300 && SIM_SoundPlaying(); i++)
             SIM_Advance(1000);
@@ -141,9 +140,7 @@ TEST_F(Tunes, NewTuneReplacesTheRunningOne) {
 
 TEST_F(Tunes, WithoutSoundTheFileIsStillRead) {
     SIM_SoundDevice(false);
-    testing::internal::CaptureStdout();
-    SOUND_Init();
-    testing::internal::GetCapturedStdout();
+    console_of([&] { SOUND_Init(); });
     write_tunes("[startup]\nc1=100\n");
     std::string console;
     EXPECT_TRUE(play(MUSIC_STARTUP, &console).empty());

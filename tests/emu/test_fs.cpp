@@ -1,5 +1,6 @@
 // The host folder as the transmitter's file system.
 #include "common.h"
+#include "scratch.h"
 #include "target/common/emu/emu.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,17 @@
 #include <vector>
 
 namespace {
-class HostDir : public ::testing::Test {
+class HostDir : public ScratchDir {
   protected:
-    std::string dir;
-    char old_cwd[PATH_MAX];
+    std::string dir; // the scratch folder, as a string
 
     void SetUp() override {
-        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-        char tmpl[] = "/tmp/corvane-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ScratchDir::SetUp();
+        dir = dir_.string();
     }
     void TearDown() override {
         FS_CloseDir();
-        EXPECT_EQ(chdir(old_cwd), 0);
-        EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+        ScratchDir::TearDown();
     }
     void touch(const std::string &name) {
         FILE *fh = fopen((dir + "/" + name).c_str(), "w");
@@ -42,15 +39,12 @@ class HostDir : public ::testing::Test {
 
 TEST_F(HostDir, MountEntersTheFolderOrFails) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FS_Mount(nullptr, ""), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Changing directory to: 'filesystem/varo10'\n");
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(FS_Mount(nullptr, ""), 0); })),
+              "Changing directory to: 'filesystem/varo10'\n");
 
     ASSERT_EQ(system(("mkdir -p '" + dir + "/filesystem/varo10'").c_str()), 0);
     touch("filesystem/varo10/tx.ini");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(FS_Mount(nullptr, ""), 1);
-    testing::internal::GetCapturedStdout();
+    console_of([&] { EXPECT_EQ(FS_Mount(nullptr, ""), 1); });
     EXPECT_EQ(fexists("tx.ini"), 1) << "firmware paths are relative to the mounted folder";
 }
 
@@ -109,9 +103,7 @@ TEST(Fempty, ZeroesTheFileKeepingItsLength) {
 
 TEST(Printstr, WritesExactlyLenCharacters) {
     char text[] = "abc\0def";
-    testing::internal::CaptureStdout();
-    printstr(text, 6);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("abc\0de", 6));
+    EXPECT_EQ(console_of(([&] { printstr(text, 6); })), std::string("abc\0de", 6));
 }
 
 namespace {
@@ -177,9 +169,9 @@ TEST_F(HostDir, MountRemovesWhatAnInterruptedSaveLeft) {
          {"tx.ini.tmp", "tx.ini", "models/model2.ini.tmp", "models/model2.ini", "notes.tmp"})
         touch(std::string("filesystem/varo10/") + name);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(FS_Mount(nullptr, ""), 1);
-    std::string out = testing::internal::GetCapturedStdout();
+    int mounted = 0;
+    std::string out = console_of([&] { mounted = FS_Mount(nullptr, ""); });
+    ASSERT_EQ(mounted, 1);
     EXPECT_NE(out.find("Removed tx.ini.tmp left by an interrupted save\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Removed models/model2.ini.tmp left by an interrupted save\n"), std::string::npos)
         << out;

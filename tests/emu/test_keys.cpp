@@ -102,3 +102,45 @@ TEST_F(Keys, PowerKeyLatches) {
     tap('\\');
     EXPECT_EQ(gui.powerdown, 1);
 }
+
+// The window's mouse reaches the controls through the inputs they drive.
+TEST_F(Keys, MouseControlsBehindTheInputs) {
+    for (int i = 1; i <= 6; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(EMU_InputIsAnalog(i));
+        EMU_SetInputPosition(i, 5);
+        EMU_StepInput(i, 3);
+        EXPECT_EQ(EMU_InputPosition(i), 8);
+        EXPECT_EQ(CHAN_ReadInput(i), 6000);
+        EMU_SetInputPosition(i, 14);
+        EXPECT_EQ(CHAN_ReadInput(i), 10000);
+        EMU_StepInput(i, -25);
+        EXPECT_EQ(CHAN_ReadInput(i), -10000);
+        EMU_SetInputPosition(i, -3);
+        EXPECT_EQ(EMU_InputPosition(i), 0);
+    }
+
+    // Either input of a switch presses it, whichever way it is turned.
+    EXPECT_FALSE(EMU_InputIsAnalog(INP_RUD_DR1));
+    EMU_StepInput(INP_RUD_DR1, 1);
+    EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR0), -10000);
+    EMU_StepInput(INP_RUD_DR0, -1);
+    EXPECT_EQ(CHAN_ReadInput(INP_RUD_DR0), 10000);
+    EMU_StepInput(INP_MIX0, 2);
+    EXPECT_EQ(CHAN_ReadInput(INP_MIX2), 10000);
+    EXPECT_EQ(EMU_InputPosition(INP_MIX1), 2);
+    EMU_StepInput(INP_FMOD2, 4);
+    EXPECT_EQ(CHAN_ReadInput(INP_FMOD1), 10000);
+    // A switch has no position to be put at.
+    EMU_SetInputPosition(INP_GEAR0, 3);
+    EXPECT_EQ(gui.gear, 0);
+
+    for (int none : {0, 21, -1}) {
+        EXPECT_FALSE(EMU_InputIsAnalog(none));
+        EMU_StepInput(none, 1);
+        EMU_SetInputPosition(none, 1);
+        EXPECT_EQ(EMU_InputPosition(none), 0);
+    }
+    EXPECT_EQ(gui.rud_dr, 2) << "two presses, one each way";
+    EXPECT_EQ(gui.ele_dr + gui.ail_dr + gui.gear, 0);
+}

@@ -1,5 +1,6 @@
 // Radio module enable pins: parsing, printed messages and names.
 #include "common.h"
+#include "scratch.h"
 #include "config/tx.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@ class Pins : public ::testing::Test {
 
     // MCU_SetPin on the CYRF6936 entry, returning its result and what it printed.
     int set(const char *name, std::string *out = nullptr) {
-        testing::internal::CaptureStdout();
-        int ok = MCU_SetPin(&Transmitter.module_enable[CYRF6936], name);
-        std::string printed = testing::internal::GetCapturedStdout();
+        int ok = 0;
+        std::string printed =
+            console_of([&] { ok = MCU_SetPin(&Transmitter.module_enable[CYRF6936], name); });
         if (out) *out = printed;
         return ok;
     }
@@ -76,24 +77,22 @@ TEST_F(Pins, SetPinNamesTheModuleItSets) {
         "Set NRF24L01 Enable: B12 port: bbbbbbbb pin: 1000\n",
     };
     for (int i = 0; i < 4; i++) {
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[i], "B12"), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), want[i]);
+        EXPECT_EQ(console_of(([&] { EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[i], "B12"), 1); })),
+                  want[i]);
     }
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[CC2500], "s1a"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Set CC2500 Enable: s1a port: ffffffff pin: 001a\n");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[A7105], "None"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "None is set silently";
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[CC2500], "s1a"), 1); })),
+              "Set CC2500 Enable: s1a port: ffffffff pin: 001a\n");
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[A7105], "None"), 1); })), "")
+        << "None is set silently";
 }
 
 TEST_F(Pins, SetPinOnAnyOtherPinStoresButFails) {
     struct mcu_pin other = {};
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[MULTIMOD], "C3"), 0);
-    EXPECT_EQ(MCU_SetPin(&other, "A5"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console_of(([&] {
+                  EXPECT_EQ(MCU_SetPin(&Transmitter.module_enable[MULTIMOD], "C3"), 0);
+                  EXPECT_EQ(MCU_SetPin(&other, "A5"), 0);
+              })),
+              "");
     EXPECT_EQ(Transmitter.module_enable[MULTIMOD].port, 0xCCCCCCCCu);
     EXPECT_EQ(Transmitter.module_enable[MULTIMOD].pin, 0x0008);
     EXPECT_EQ(other.port, 0xAAAAAAAAu);
@@ -148,17 +147,13 @@ TEST_F(Pins, InitModulesPresetsTheCyrfPin) {
 
 TEST(PpmOut, PrintsPulsesUpToTheTerminator) {
     volatile u16 pulses[] = {1500, 900, 2100, 0, 1234};
-    testing::internal::CaptureStdout();
-    PPM_Enable(400, pulses);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "PPM: low=400 1500 0900 2100 \n");
+    EXPECT_EQ(console_of(([&] { PPM_Enable(400, pulses); })), "PPM: low=400 1500 0900 2100 \n");
 
     // Without a terminator it stops on its own rather than reading on.
     volatile u16 endless[40];
     for (auto &p : endless)
         p = 1000;
-    testing::internal::CaptureStdout();
-    PPM_Enable(300, endless);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console_of([&] { PPM_Enable(300, endless); });
     EXPECT_EQ(out.rfind("PPM: low=300 1000 ", 0), 0u);
     EXPECT_LT(out.size(), std::string("PPM: low=300 ").size() + 40 * 5 + 1);
     EXPECT_EQ(out.back(), '\n');

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 struct PixelWindow {
@@ -59,13 +60,18 @@ Result draw(const PixelWindow &r, bool at_once) {
     return {SIM_LcdText(), gui.x, gui.y};
 }
 
+void PrintTo(const PixelWindow &w, std::ostream *os) {
+    *os << w.name;
+}
+
 class PixelRun : public ::testing::TestWithParam<PixelWindow> {};
 
 TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
     const PixelWindow &r = GetParam();
     Result one_by_one = draw(r, false);
     Result at_once = draw(r, true);
-    EXPECT_TRUE(at_once.screen == one_by_one.screen) << at_once.screen << "\nbut one by one:\n" << one_by_one.screen;
+    EXPECT_TRUE(at_once.screen == one_by_one.screen) << at_once.screen << "\nbut one by one:\n"
+                                                     << one_by_one.screen;
     EXPECT_EQ(at_once.x, one_by_one.x);
     EXPECT_EQ(at_once.y, one_by_one.y);
     pattern();
@@ -73,5 +79,89 @@ TEST_P(PixelRun, WritesWhatAsManySinglePixelsWould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PixelRun, ::testing::ValuesIn(runs),
-                         [](const ::testing::TestParamInfo<PixelWindow> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<PixelWindow> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// Every pixel of the display becomes a scale x scale block of its colour.
+class Enlarged : public ::testing::TestWithParam<int> {};
+
+TEST_P(Enlarged, RepeatsEveryPixel) {
+    const int scale = GetParam();
+    pattern();
+    LCD_DrawPixelXY(127, 63, 0);
+    std::vector<u8> out((size_t)LCD_WIDTH * scale * LCD_HEIGHT * scale * 3, 0x55);
+    pixel_mult_scaled(out.data(), scale);
+    const int w = LCD_WIDTH * scale;
+    int wrong = 0;
+    for (int y = 0; y < LCD_HEIGHT * scale; y++)
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < 3; c++)
+                wrong += out[((size_t)y * w + x) * 3 + c] !=
+                         gui.image[((y / scale) * LCD_WIDTH + x / scale) * 3 + c];
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Enlarged, ::testing::Values(1, 2, 3, LCD_MAX_SCALE),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return "Times" + std::to_string(i.param);
+                         });
+
+TEST(DisplayPng, OnlyScalesTheWindowOffers) {
+    for (int scale : {0, -1, LCD_MAX_SCALE + 1}) {
+        FILE *fh = tmpfile();
+        ASSERT_NE(fh, nullptr);
+        EXPECT_FALSE(LCD_WritePng(fh, scale)) << scale;
+        EXPECT_EQ(ftell(fh), 0) << "nothing written at " << scale;
+        fclose(fh);
+    }
+}
+} // namespace
+
+namespace {
+struct ColumnBits {
+    const char *name;
+    unsigned x, y;
+    u8 bits;
+    unsigned rows;
+};
+
+const ColumnBits columns[] = {
+    {"AllEight", 10, 10, 0xFF, 8},
+    {"SomeBits", 10, 10, 0xA5, 8},
+    {"OnlyTheTopRows", 10, 10, 0xFF, 3},
+    {"LastRowOnly", 10, 10, 0x80, 8},
+    {"RunsOffTheBottom", 40, 60, 0xFF, 8},
+    {"RightmostColumn", 127, 0, 0x5A, 8},
+    {"RightOfTheDisplay", 128, 0, 0xFF, 8},
+    {"NegativeColumn", 0xFFFF, 5, 0xFF, 8},
+    {"NoBits", 10, 10, 0x00, 8},
+};
+
+void PrintTo(const ColumnBits &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class PixelBits : public ::testing::TestWithParam<ColumnBits> {};
+
+TEST_P(PixelBits, DrawsWhatSinglePixelsFromTheTopWould) {
+    const ColumnBits &c = GetParam();
+    pattern();
+    LCD_DrawStart(0, 0, 127, 63, DRAW_NWSE);
+    for (unsigned r = 0; r < c.rows && r < 8; r++)
+        if (c.bits & (1u << r)) LCD_DrawPixelXY(c.x, c.y + r, 1);
+    const std::string one_by_one = SIM_LcdText();
+    const u16 x = gui.x, y = gui.y, xstart = gui.xstart;
+
+    pattern();
+    LCD_DrawStart(0, 0, 127, 63, DRAW_NWSE);
+    LCD_DrawPixelBits(c.x, c.y, c.bits, c.rows, 1);
+    EXPECT_TRUE(SIM_LcdText() == one_by_one) << SIM_LcdText() << "\nbut one by one:\n" << one_by_one;
+    EXPECT_EQ(gui.x, x);
+    EXPECT_EQ(gui.y, y);
+    EXPECT_EQ(gui.xstart, xstart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, PixelBits, ::testing::ValuesIn(columns),
+                         [](const ::testing::TestParamInfo<ColumnBits> &i) { return std::string(i.param.name); });
 } // namespace

@@ -72,6 +72,10 @@ const Plant plants[] = {
     {"Chrono", "#include <chrono>", "for the host layer"},
 };
 
+void PrintTo(const Plant &p, std::ostream *os) {
+    *os << p.name;
+}
+
 class Seam : public ScratchDir, public ::testing::WithParamInterface<Plant> {};
 
 TEST_P(Seam, FirmwareFileWithAPlantedIncludeDoesNotCompile) {

@@ -1,5 +1,6 @@
 // The beeper: sine samples as the window host plays them, and the sim host's recorded tones.
 #include "sim_tones.h"
+#include "scratch.h"
 #include "target/common/emu/sim/sim.h"
 #include "target/common/emu/sine.h"
 
@@ -200,9 +201,7 @@ TEST_F(SimSound, UnplayableRequestsEndTheTune) {
 
 TEST_F(SimSoundDevice, WithoutOutputDeviceSoundStaysOff) {
     SIM_SoundDevice(false);
-    testing::internal::CaptureStdout();
-    SOUND_Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: No default output device.\n");
+    EXPECT_EQ(console_of([&] { SOUND_Init(); }), "Error: No default output device.\n");
     SOUND_SetFrequency(440, 50);
     SOUND_Start(100, feed);
     SIM_Advance(200);

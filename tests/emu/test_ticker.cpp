@@ -2,6 +2,7 @@
 // code, and tick code that prints and reads files cannot deadlock with a main thread that is
 // in the middle of its own printing and reading.
 #include "common.h"
+#include "scratch.h"
 #include "target/common/emu/emu.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,10 @@ bool lines_whole(const std::string &text, u32 &main_lines, u32 &tick_lines) {
 }
 } // namespace
 
-TEST(Ticker, TicksThatPrintAndReadFilesNeverMeetTheMainThreadMidway) {
-    char tmpl[] = "/tmp/corvane-ticker-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+using Ticker = ScratchDir;
+
+TEST_F(Ticker, TicksThatPrintAndReadFilesNeverMeetTheMainThreadMidway) {
+    std::string dir = dir_.string();
     tune_path = dir + "/sound.ini";
     {
         std::ofstream tune(tune_path);
@@ -138,10 +139,9 @@ TEST(Ticker, TicksThatPrintAndReadFilesNeverMeetTheMainThreadMidway) {
     EXPECT_TRUE(lines_whole(text.str(), main_lines, tick_lines));
     EXPECT_EQ(main_lines, rounds);
     EXPECT_EQ(tick_lines, proto_runs);
-    system(("rm -rf '" + dir + "'").c_str());
 }
 
-TEST(Ticker, NoTickWhileTheMainThreadHoldsAndEverySpinLetsOneIn) {
+TEST_F(Ticker, NoTickWhileTheMainThreadHoldsAndEverySpinLetsOneIn) {
     static std::atomic<u32> ticks;
     ASSERT_TRUE(EMU_StartTicker(1, [] { ticks++; }));
     ASSERT_TRUE(EMU_HoldingTicks());
@@ -188,7 +188,7 @@ void periodic_tick() {
 }
 } // namespace
 
-TEST(Ticker, SleepsToTheNextDeadlineAndWakesWhenTheTimersChange) {
+TEST_F(Ticker, SleepsToTheNextDeadlineAndWakesWhenTheTimersChange) {
     sleeping_ticks = early_ticks = 0;
     has_deadline = false;
     ASSERT_TRUE(EMU_StartTicker(1, periodic_tick, next_deadline));

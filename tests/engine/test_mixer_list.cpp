@@ -1,5 +1,6 @@
 // The packed mixer list: replacing one destination's mixers, packing, destination order.
 #include "engine_fixture.h"
+#include "scratch.h"
 
 #include "curves.h"
 
@@ -81,9 +82,8 @@ TEST_F(MixerList, NoRoomChangesNothing) {
     struct Mixer a[5];
     for (auto &m : a)
         m = make_mixer(INP_AILERON, 0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(MIXER_SetMixers(a, 5), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Need 5 free mixers, but only 4 are available\n");
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(MIXER_SetMixers(a, 5), 0); })),
+              "Need 5 free mixers, but only 4 are available\n");
     EXPECT_EQ(memcmp(&before, &Model, sizeof Model), 0);
 
     // Four fit exactly; replacing a destination's own mixers needs no extra room.

@@ -6,6 +6,7 @@
 #include "config/model.h"
 #include "mixer_standard.h"
 #include "protocol/protocol.h"
+#include "scratch.h"
 #include "sim_runner.h"
 
 #include <filesystem>
@@ -18,24 +19,16 @@ namespace {
 constexpr int SHIPPED_HELI = 2; // models/model2.ini, "Heli 450" on DSMX
 
 // The shipped file system as the current folder.
-class StdMixerFiles : public Engine {
+class StdMixerFiles : public Engine, public ScratchFolder {
   protected:
     void SetUp() override {
         Engine::SetUp();
-        old_ = std::filesystem::current_path();
-        char tmpl[] = "/tmp/corvane-stdmix-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_TRUE(enter());
         std::filesystem::copy(CORVANE_SOURCE_DIR "/filesystem/varo10", dir_,
                               std::filesystem::copy_options::recursive);
-        std::filesystem::current_path(dir_);
         Transmitter.module_poweramp = 0x0F;
     }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { leave(); }
     // Controls: sticks and knobs 0-10 (5 is centre), switch positions by count.
     void set_controls(int throttle, int fmode, int gear, int rudder = 5) {
         gui.throttle = throttle;
@@ -44,7 +37,6 @@ class StdMixerFiles : public Engine {
         gui.rudder = rudder;
         MIXER_CalcChannels();
     }
-    std::filesystem::path dir_, old_;
 };
 
 // Channel values the shipped heli gives, in the value scale: the throttle curve's point on

@@ -233,3 +233,50 @@ TEST_F(OutputStage, StickWithItsTrimReachesTheChannel) {
     MIXER_CalcChannels();
     EXPECT_EQ(Channels[0], 10000);
 }
+
+namespace {
+struct ModeTrims {
+    const char *name;
+    Mode mode;
+    s32 channels[5]; // Ch1..Ch4 follow inputs 1..4 at centre; Ch5 has only its own trim
+};
+
+const ModeTrims mode_trims[] = {
+    {"Mode1", MODE_1, {10, 20, 30, 40, 50}},
+    {"Mode2", MODE_2, {10, 30, 20, 40, 50}},
+    {"Mode3", MODE_3, {40, 20, 30, 10, 50}},
+    {"Mode4", MODE_4, {40, 30, 20, 10, 50}},
+};
+
+void PrintTo(const ModeTrims &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class EvaluationTrims : public Engine, public ::testing::WithParamInterface<ModeTrims> {};
+} // namespace
+
+// Inside an evaluation every mixer and channel finds the trim of its stick under the stick
+// mode, the first trim of a source wins, and a channel's own trim reaches it.
+TEST_P(EvaluationTrims, FollowTheStickModeAndTheFirstTrimOfASource) {
+    const ModeTrims &c = GetParam();
+    Transmitter.mode = c.mode;
+    const u8 sources[] = {INP_AILERON, INP_ELEVATOR, INP_THROTTLE, INP_RUDDER, INP_ELEVATOR, 21 + 4};
+    const s8 values[] = {1, 2, 3, 4, 9, 5};
+    for (int i = 0; i < 6; i++) {
+        Model.trims[i].src = sources[i];
+        Model.trims[i].value[0] = values[i];
+    }
+    for (unsigned ch = 0; ch < 4; ch++) {
+        Model.templates[ch] = MIXERTEMPLATE_SIMPLE;
+        struct Mixer m = make_mixer(INP_AILERON + ch, ch);
+        ASSERT_EQ(MIXER_SetMixers(&m, 1), 1);
+    }
+    MIXER_CalcChannels();
+    for (int ch = 0; ch < 5; ch++)
+        EXPECT_EQ(Channels[ch], c.channels[ch]) << "Ch" << ch + 1;
+    // Outside an evaluation the same trims are found.
+    EXPECT_EQ(MIXER_GetChannel(4, APPLY_ALL), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(StickModes, EvaluationTrims, ::testing::ValuesIn(mode_trims),
+                         [](const ::testing::TestParamInfo<ModeTrims> &i) { return std::string(i.param.name); });

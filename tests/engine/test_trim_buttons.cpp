@@ -1,5 +1,6 @@
 // Trim buttons: step sizes, the stop at centre and the ends, switch trims, and their tones.
 #include "engine_fixture.h"
+#include "scratch.h"
 
 #include "buttons.h"
 #include "target/common/emu/sim/sim.h"
@@ -206,9 +207,7 @@ TEST_F(TrimButtons, MissingButtonsAreNoButtons) {
     BUTTON_RegisterCallback(
         &others, ~LV_POS, BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS,
         [](u32, unsigned, void *) -> unsigned { return 0; }, nullptr);
-    testing::internal::CaptureStdout();
-    MIXER_RegisterTrimButtons();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(console_of([&] { MIXER_RegisterTrimButtons(); }), "");
     BUTTON_UnregisterCallback(&others);
 }
 

@@ -1,5 +1,6 @@
 // Text selectors: the stepping rule, the press state machine on the buttons, drawing.
 #include "gui_test.h"
+#include "scratch.h"
 
 #include "config/display.h"
 
@@ -171,9 +172,8 @@ TEST_F(Selector, PressingSetsTheBoxStyle) {
 TEST_F(Selector, ImpossibleReleaseStateIsReported) {
     create(true);
     sel.state = 3;
-    ::testing::internal::CaptureStdout();
-    GUI_PressTextSelect(&sel.header, CHAN_ButtonMask(BUT_ENTER), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error: Should not get here\n");
+    EXPECT_EQ(console_of(([&] { GUI_PressTextSelect(&sel.header, CHAN_ButtonMask(BUT_ENTER), -1); })),
+              "Error: Should not get here\n");
     EXPECT_EQ(sel.state, 0);
 }
 

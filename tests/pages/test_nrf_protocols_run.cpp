@@ -1,5 +1,6 @@
 // Each nRF24L01 protocol chosen on the model page and started with its button, then run for a
 // virtual minute: it keeps sending payloads to the chip and never stops its callback.
+#include "scratch.h"
 #include "gui/pagemem.h"
 #include "pages/pages.h"
 #include "pages_fixture.h"
@@ -83,14 +84,14 @@ TEST_P(NrfRun, ChosenOnTheModelPageAndRunForAMinute) {
     EXPECT_EQ(value(ROW_PROTOCOL, 1), c.button);
 
     SIM_SpiRecord(true);
-    testing::internal::CaptureStdout();
     u32 t0 = SIM_Now();
-    tap(BTN_ENTER);
-    for (int i = 0; i < 600; i++) {
-        SIM_Advance(100);
-        pass();
-    }
-    testing::internal::GetCapturedStdout();
+    console_of([&] {
+        tap(BTN_ENTER);
+        for (int i = 0; i < 600; i++) {
+            SIM_Advance(100);
+            pass();
+        }
+    });
     u32 last = 0;
     int n = payloads(&last);
     // Delays in microseconds count as milliseconds here, so a minute holds few of the slower

@@ -1,6 +1,7 @@
 // The page framework: the page table, the stack, the page lock, EXIT, the menus and the quick
 // pages, driven through the button layer as a user would.
 #include "pages_fixture.h"
+#include "scratch.h"
 
 #include <vector>
 
@@ -143,9 +144,7 @@ TEST_F(Pages, PushOntoAFullStackIsRefused) {
     for (u8 id : ids)
         PAGE_PushByID(id, 0);
     ASSERT_EQ(PAGE_GetID(), PAGEID_CHANMON);
-    testing::internal::CaptureStdout();
-    PAGE_PushByID(PAGEID_ABOUT, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Page stack limit(6) exceeded\n");
+    EXPECT_EQ(console_of(([&] { PAGE_PushByID(PAGEID_ABOUT, 0); })), "ERROR: Page stack limit(6) exceeded\n");
     EXPECT_EQ(PAGE_GetID(), PAGEID_CHANMON);
     const u8 back[] = {PAGEID_TXMENU, PAGEID_TIMER, PAGEID_MODELMNU, PAGEID_MENU, PAGEID_MAIN};
     for (u8 id : back) {

@@ -1,8 +1,10 @@
 // The telemetry configuration and monitor pages and the telemetry alarm, with values fed through
 // the telemetry record as a protocol stores them.
 #include "golden.h"
+#include "music.h"
 #include "pages_fixture.h"
 #include "protocol/protocol.h"
+#include "target.h"
 #include "telemetry.h"
 
 namespace {
@@ -125,6 +127,25 @@ TEST_F(TelemConfig, AlarmValueDirectionAndThreshold) {
     long_press(BTN_RIGHT);
     EXPECT_EQ(Model.telem_alarm_val[0], 13);
     EXPECT_SCREEN("telemcfg_devo");
+
+    // A press on a direction plays that alarm's tune.
+    Transmitter.volume = 5;
+    SOUND_Init();
+    auto first_note = [](auto play) {
+        SIM_ClearTones();
+        play();
+        SIM_Advance(400);
+        return SIM_Tones().empty() ? 0u : SIM_Tones()[0].freq;
+    };
+    unsigned second = first_note([] { MUSIC_Play((enum Music)(MUSIC_TELEMALARM1 + 1)); });
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(second, first_note([] { MUSIC_Play(MUSIC_TELEMALARM1); }));
+    EXPECT_EQ(first_note([&] {
+                  GUI_SetSelected(as_obj(&g.gtlt[1]));
+                  tap(BTN_ENTER);
+              }),
+              second);
+    SOUND_Stop();
 }
 
 TEST_F(TelemConfig, ThresholdStepsFollowTheValueRange) {

@@ -179,7 +179,7 @@ class TimerPageSet : public TimerPage {
     }
 };
 
-TEST_F(TimerPageSet, AddingPastOneHundredHoursGivesZero) {
+TEST_F(TimerPageSet, AddingPastOneHundredHoursStopsAtTheTop) {
     open_set(2 * 3600000);
     EXPECT_EQ(text(&s.oldvalue), "02:00:00");
     // The unit starts on hours: 99 of them, added.
@@ -193,11 +193,11 @@ TEST_F(TimerPageSet, AddingPastOneHundredHoursGivesZero) {
     tap(BTN_DOWN);
     ASSERT_EQ(GUI_GetSelected(), as_obj(&s.op));
     tap(BTN_ENTER);
-    EXPECT_EQ(text(&s.newvalue), "00:00");
+    EXPECT_EQ(text(&s.newvalue), "99:59:59");
     tap(BTN_EXIT);
     EXPECT_EQ(PAGE_GetID(), PAGEID_TIMER);
-    EXPECT_EQ(Model.timer[0].val, 0u);
-    EXPECT_EQ(TIMER_GetValue(0), 0);
+    EXPECT_EQ(Model.timer[0].val, (u32)TIMER_PERMANENT_MAX);
+    EXPECT_EQ(TIMER_GetValue(0), TIMER_PERMANENT_MAX);
 }
 
 TEST_F(TimerPageSet, SetAndAddTakeTheEnteredTime) {

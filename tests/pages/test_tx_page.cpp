@@ -2,6 +2,7 @@
 // setting stepped within its range and shown, the dimmer target frozen while the dimmer is
 // off, the changes saved in tx.ini, and the page's screen.
 #include "golden.h"
+#include "scratch.h"
 #include "gui/pagemem.h"
 #include "pages/128x64x1/tx_configure.h"
 #include "pages/pages.h"
@@ -142,12 +143,12 @@ TEST_F(TxPage, VolumePlaysItsTuneAndBacklightAndContrastApplyAtOnce) {
     EXPECT_EQ(Transmitter.volume, 6);
     EXPECT_FALSE(SIM_Tones().empty()) << "the volume tune";
 
-    testing::internal::CaptureStdout();
-    focus(ROW_BACKLIGHT);
-    tap(BTN_RIGHT);
-    focus(ROW_CONTRAST);
-    tap(BTN_LEFT);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console_of([&] {
+        focus(ROW_BACKLIGHT);
+        tap(BTN_RIGHT);
+        focus(ROW_CONTRAST);
+        tap(BTN_LEFT);
+    });
     EXPECT_NE(out.find("Backlight: 6\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Contrast: 4\n"), std::string::npos) << out;
 }
@@ -256,9 +257,7 @@ class TxPageCalib : public TxPage {
 TEST_F(TxPageCalib, EnterThreeTimesStoresTheCentreAndTheSweptRange) {
     for (auto &c : Transmitter.calibration)
         c = {4000, 100, 2000};
-    testing::internal::CaptureStdout();
-    calibrate({"Return", "Return", "Return"});
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console_of([&] { calibrate({"Return", "Return", "Return"}); });
     EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
     u16 raw = (u16)CHAN_ReadRawInput(1);
     EXPECT_EQ(Transmitter.calibration[0].zero, raw);

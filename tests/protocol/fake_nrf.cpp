@@ -77,6 +77,11 @@ void FakeNrf::finish() {
     }
 }
 
+void FakeNrf::receive(const std::vector<u8> &payload) {
+    rx = payload;
+    status |= 0x40;
+}
+
 std::vector<std::vector<u8>> FakeNrf::payloads(size_t len) const {
     std::vector<std::vector<u8>> v;
     for (const Packet &p : sent)

@@ -34,6 +34,8 @@ class FakeNrf : public SimChip {
     void select(int module, bool selected) override;
     u8 xfer(int module, u8 out) override;
 
+    // A payload received over the air: read back through R_RX_PAYLOAD, with RX_DR set.
+    void receive(const std::vector<u8> &payload);
     // Only the packets of the given length (to tell bind from data, for instance).
     std::vector<std::vector<u8>> payloads(size_t len = 0) const;
     std::vector<u8> channels() const;

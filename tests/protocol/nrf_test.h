@@ -2,6 +2,7 @@
 #pragma once
 
 #include "protocol/fake_nrf.h"
+#include "scratch.h"
 #include "protocol/nrf24l01_common.h"
 
 #include "mixer.h"
@@ -45,16 +46,16 @@ class NrfTest : public ::testing::Test {
     }
     // Starts the protocol and returns what it printed.
     std::string start() {
-        testing::internal::CaptureStdout();
-        h.start();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return console_of([&] {
+            h.start();
+            fflush(stdout);
+        });
     }
     std::string run_printing(int n) {
-        testing::internal::CaptureStdout();
-        h.run_callbacks(n);
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return console_of([&] {
+            h.run_callbacks(n);
+            fflush(stdout);
+        });
     }
     static void set_channels(std::initializer_list<s32> v) {
         int i = 0;

@@ -2,6 +2,7 @@
 // channel values, the log set-up dialogue over acknowledge payloads, telemetry, and a chip
 // whose answers would otherwise keep it waiting.
 #include "protocol/nrf_test.h"
+#include "scratch.h"
 
 #include "telemetry.h"
 
@@ -52,9 +53,7 @@ TEST_F(CFlie, SetUpAndTheLinkFromTheFixedId) {
         ProtocolHarness hh(PROTOCOL_CFlie);
         FakeNrf nrf;
         Model.fixed_id = c.fixed_id;
-        testing::internal::CaptureStdout();
-        hh.start();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { hh.start(); });
         EXPECT_NE(out.find("CFlie_Cmds 0\n"), std::string::npos);
         EXPECT_NE(out.find("cflie init\n"), std::string::npos);
         EXPECT_TRUE(hh.bind_calls.empty()) << "a fixed ID needs no search";
@@ -232,20 +231,20 @@ TEST_F(CFlie, AnAcknowledgePayloadIsReadAtMost32Bytes) {
 }
 
 TEST_F(CFlie, Commands) {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_NUMCHAN), 5);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 5);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_OFF);
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYTYPE), TELEM_DSM);
-    EXPECT_EQ(option_texts(CFlie_Cmds(PROTOCMD_GETOPTIONS)),
-              (std::vector<std::string>{"Telemetry", "Off", "On", "|", "|"}));
-    h.clear();
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEINIT), 0);
-    EXPECT_EQ(ops(), (std::vector<std::string>{"W00 00"}));
-    EXPECT_EQ(CFlie_Cmds(PROTOCMD_RESET), 0);
     EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
+        console_of(([&] {
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_NUMCHAN), 5);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 5);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_CHECK_AUTOBIND), 0);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_OFF);
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_TELEMETRYTYPE), TELEM_DSM);
+            EXPECT_EQ(option_texts(CFlie_Cmds(PROTOCMD_GETOPTIONS)),
+                      (std::vector<std::string>{"Telemetry", "Off", "On", "|", "|"}));
+            h.clear();
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_DEINIT), 0);
+            EXPECT_EQ(ops(), (std::vector<std::string>{"W00 00"}));
+            EXPECT_EQ(CFlie_Cmds(PROTOCMD_RESET), 0);
+        })),
         "CFlie_Cmds 4\nCFlie_Cmds 5\nCFlie_Cmds 3\nCFlie_Cmds 9\nCFlie_Cmds 10\nCFlie_Cmds 7\nCFlie_Cmds 1\n"
         "CFlie_Cmds 11\n");
 }

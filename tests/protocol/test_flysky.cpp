@@ -4,6 +4,7 @@
 //
 // The expected bytes were worked out independently of this code, with a scratch script.
 #include "protocol/fake_a7105.h"
+#include "scratch.h"
 #include "protocol/harness.h"
 
 #include "mixer.h"
@@ -63,10 +64,10 @@ const std::vector<A7Access> CALIBRATION = {
 };
 
 std::string capture_start(ProtocolHarness &h) {
-    testing::internal::CaptureStdout();
-    h.start();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return console_of([&] {
+        h.start();
+        fflush(stdout);
+    });
 }
 
 class A7105Test : public ::testing::Test {
@@ -571,9 +572,7 @@ TEST_F(Afhds2a, HopSequencesKeepTheirRules) {
     std::set<std::string> distinct;
     for (u32 fid = 1; fid <= 300; fid++) {
         Model.fixed_id = fid * 7919;
-        testing::internal::CaptureStdout();
-        AFHDS2A_Cmds(PROTOCMD_BIND);
-        testing::internal::GetCapturedStdout();
+        console_of([&] { AFHDS2A_Cmds(PROTOCMD_BIND); });
         h->clear();
         ASSERT_TRUE(h->run_callbacks(1));
         std::vector<Sent> s = sent();

@@ -3,6 +3,7 @@
 // bus. The expected packets were worked out from the layouts with a scratch script (CRCs by
 // their definitions), not from the protocol code.
 #include "protocol/fake_cc2500.h"
+#include "scratch.h"
 #include "protocol/harness.h"
 
 #include "mixer.h"
@@ -24,10 +25,10 @@ class FrskyV8 : public ::testing::Test {
 };
 
 std::string capture_start(ProtocolHarness &h) {
-    testing::internal::CaptureStdout();
-    h.start();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return console_of([&] {
+        h.start();
+        fflush(stdout);
+    });
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // HiSky, H377 and BlueFly on a fake nRF24L01: their step cycles, IDs and hop lists, bind
 // records and data packets of known channel values.
 #include "protocol/nrf_test.h"
+#include "scratch.h"
 
 #include "config/model.h"
 
@@ -46,9 +47,7 @@ TEST_F(HiSky, AddressAndDefaultHopsFromTheId) {
         Model.fixed_id = id;
         u32 seed;
         Bytes addr = seed2_address(id, &seed);
-        testing::internal::CaptureStdout();
-        hh.start();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { hh.start(); });
         ASSERT_EQ(out.rfind("Effective id: " + hexid(addr) + "\r\nFH Seq: ", 0), 0u) << out;
         std::vector<int> hops;
         size_t at = out.find("FH Seq: ") + 8;
@@ -68,9 +67,7 @@ TEST_F(HiSky, AddressAndDefaultHopsFromTheId) {
         for (int n : per_band)
             EXPECT_LE(n, 8);
         // Data goes to the address on the hop channels in order.
-        testing::internal::CaptureStdout();
-        hh.run_callbacks(9 * 25);
-        testing::internal::GetCapturedStdout();
+        console_of([&] { hh.run_callbacks(9 * 25); });
         std::vector<u8> data_chans;
         for (const FakeNrf::Packet &p : nrf.sent)
             if (p.addr == addr) data_chans.push_back(p.channel);
@@ -117,9 +114,7 @@ TEST_F(HiSky, DefaultDataOfKnownChannels) {
     Bytes addr = seed2_address(9);
     start();
     set_channels({-10000, 10000, 0, 20000, 5000, -5000, 1, 9000});
-    testing::internal::CaptureStdout();
-    h.run_callbacks(9 * 2);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console_of([&] { h.run_callbacks(9 * 2); });
     std::vector<FakeNrf::Packet> d = to(addr);
     ASSERT_GE(d.size(), 1u);
     EXPECT_EQ(d[0].data, (Bytes{0x32, 0xB6, 0xF4, 0xB6, 0xD5, 0x13, 0x03, 0xF4, 0xDC, 0x46}));
@@ -192,11 +187,11 @@ TEST_F(H377, NineIdentitiesFromTheFixedId) {
         ProtocolHarness hh(PROTOCOL_H377);
         FakeNrf nrf;
         Model.fixed_id = c.fixed_id;
-        testing::internal::CaptureStdout();
-        hh.start();
-        H377_Cmds(PROTOCMD_BIND);
-        hh.run_callbacks(9 * 8);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] {
+            hh.start();
+            H377_Cmds(PROTOCMD_BIND);
+            hh.run_callbacks(9 * 8);
+        });
         EXPECT_NE(out.find("=>H377 : select_ch_id = " + std::to_string(c.fixed_id % 9) + " \n"),
                   std::string::npos);
         Bytes bind = c.addr;
@@ -227,17 +222,13 @@ TEST_F(H377, InitBindsOnlyWithAFixedIdOf100To108) {
         ProtocolHarness hh(PROTOCOL_H377);
         FakeNrf nrf;
         Model.fixed_id = id;
-        testing::internal::CaptureStdout();
-        hh.start();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { hh.start(); });
         EXPECT_EQ(out.rfind("=>H377 : cmd 0 PROTOCMD_INIT\n=>H377 : select_ch_id = ", 0), 0u) << out;
         bool binds = id >= 100 && id <= 108;
         EXPECT_EQ(hh.bind_calls, binds ? std::vector<u32>{8000} : std::vector<u32>{});
     }
     Model.fixed_id = 0;
-    testing::internal::CaptureStdout();
-    h.start();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console_of([&] { h.start(); });
     size_t at = out.find("select_ch_id = ");
     ASSERT_NE(at, std::string::npos);
     int sel = atoi(out.c_str() + at + 15);

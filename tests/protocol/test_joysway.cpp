@@ -2,6 +2,7 @@
 // of IDs and channels, compared byte for byte on the bus, and the bounded chip start of both
 // A7105 protocols written here. The expected packets were worked out by hand from the layout.
 #include "protocol/fake_a7105.h"
+#include "scratch.h"
 #include "protocol/harness.h"
 
 #include "mixer.h"
@@ -23,10 +24,10 @@ class Joysway : public ::testing::Test {
 };
 
 std::string capture_start(ProtocolHarness &h) {
-    testing::internal::CaptureStdout();
-    h.start();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return console_of([&] {
+        h.start();
+        fflush(stdout);
+    });
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // The rules the nRF24L01 protocols share: stick scalings, IDs, the BK2421 probe.
 #include "protocol/nrf_test.h"
+#include "scratch.h"
 
 #include <cstring>
 
@@ -72,15 +73,13 @@ TEST(NrfFamily, RecordsIdFromTheFixedIdOrBothRecords) {
 TEST(NrfFamily, Bk2421ProbeWritesBankOneOnlyOnTheClone) {
     ProtocolHarness h{PROTOCOL_SymaX};
     FakeNrf chip;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(nrf::probe_bk2421_reg14());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Trying to switch banks\nnRF24L01 detected\n");
+    EXPECT_EQ(console_of([&] { EXPECT_FALSE(nrf::probe_bk2421_reg14()); }),
+              "Trying to switch banks\nnRF24L01 detected\n");
     EXPECT_TRUE(chip.bank1_writes.empty());
 
     chip.bk2421 = true;
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(nrf::probe_bk2421_reg14());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Trying to switch banks\nBK2421 detected\n");
+    EXPECT_EQ(console_of([&] { EXPECT_TRUE(nrf::probe_bk2421_reg14()); }),
+              "Trying to switch banks\nBK2421 detected\n");
     EXPECT_EQ(chip.bank1_writes,
               (std::vector<Bytes>{{14, 0x41, 0x10, 0x04, 0x82, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF}}));
     // Back in bank 0: a register write lands in the registers again.

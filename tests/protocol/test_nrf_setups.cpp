@@ -2,6 +2,7 @@
 // addresses in them follow from the ID generators; a receiver bound to one knows it, so a
 // change of generator shows up here.
 #include "protocol/nrf_test.h"
+#include "scratch.h"
 
 #include <ostream>
 
@@ -115,9 +116,7 @@ TEST_P(NrfSetup, RegisterByRegister) {
     ProtocolHarness h(c.protocol);
     FakeNrf chip;
     Model.fixed_id = 1;
-    testing::internal::CaptureStdout();
-    h.start();
-    testing::internal::GetCapturedStdout();
+    console_of([&] { h.start(); });
     EXPECT_EQ(nrf_ops(h.frames()), c.ops);
 }
 INSTANTIATE_TEST_SUITE_P(Nrf, NrfSetup, ::testing::ValuesIn(setup_cases),

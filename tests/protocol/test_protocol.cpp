@@ -1,6 +1,7 @@
 // The protocol framework: the protocol table and every protocol's answers, option tables,
 // starting and the safety check, binding state, stick movement and the module probe.
 #include "protocol/harness.h"
+#include "scratch.h"
 
 #include "gui/gui.h"
 #include "inputs.h"
@@ -87,10 +88,10 @@ void load(enum Protocols p, u32 fixed_id = 0, s16 opt0 = 0) {
 }
 
 std::string capture(void (*fn)()) {
-    testing::internal::CaptureStdout();
-    fn();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return console_of([&] {
+        fn();
+        fflush(stdout);
+    });
 }
 } // namespace
 
@@ -152,17 +153,6 @@ TEST(ProtocolTable, EveryProtocolAnswers) {
     EXPECT_EQ(PROTOCOL_GetTelemetryState(), TS_OFF);
 }
 
-TEST(ProtocolTable, NotYetBuiltProtocolsTransmitNothing) {
-    ProtocolHarness h(PROTOCOL_Q303);
-    h.start();
-    EXPECT_EQ(Q303_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
-    EXPECT_EQ(Q303_Cmds(PROTOCMD_DEINIT), 0);
-    PROTOCOL_Bind();
-    h.advance(5000);
-    EXPECT_TRUE(h.frames().empty());
-    EXPECT_TRUE(h.delays().empty());
-}
-
 TEST(ProtocolTable, NoneAndMissingModulesAnswerTheDefaults) {
     ProtocolHarness h(PROTOCOL_NONE);
     auto check_none = [] {
@@ -215,7 +205,10 @@ TEST(ProtocolTable, LoadingResetsTelemetryOnlyForTelemetryProtocols) {
         {PROTOCOL_DSM2, 1, true, TELEM_DSM}, // on
         {PROTOCOL_DSM2, 0, true, TELEM_DSM}, // off, but supported
         {PROTOCOL_FRSKYX, 0, true, TELEM_FRSKY}, {PROTOCOL_DEVO, 0, true, TELEM_DEVO},
-        {PROTOCOL_J6PRO, 0, false, TELEM_FRSKY}, // unsupported: left as it was
+        // Unsupported: the kind of a fresh start, not that of the protocol before, since the
+        // model file names its alarm sources in the kind in force and a start reads them back
+        // in this one.
+        {PROTOCOL_J6PRO, 0, true, TELEM_DEVO},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(ProtocolNames[c.p]);

@@ -2,6 +2,7 @@
 // the bind packet before every 100th frame, packets of known channel values, a chip that never
 // reports the end of a transmission.
 #include "protocol/nrf_test.h"
+#include "scratch.h"
 
 #include <set>
 
@@ -59,9 +60,7 @@ TEST_F(Slt, FifteenDistinctChannelsCollisionsMoveUpBySeven) {
         ProtocolHarness hh(PROTOCOL_SLT);
         FakeNrf nrf;
         Model.fixed_id = id;
-        testing::internal::CaptureStdout();
-        hh.start();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] { hh.start(); });
         std::vector<u8> raw = raw_hops(slt_id(id));
         // The printed list: "Using id:XXXXXXXX fh: " then 15 "%02X ".
         size_t at = out.find("fh: ");

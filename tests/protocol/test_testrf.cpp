@@ -2,6 +2,7 @@
 // channel at the chosen rate and power, nothing when the chip is absent, and a restart on every
 // option change.
 #include "protocol/fake_a7105.h"
+#include "scratch.h"
 #include "protocol/fake_cc2500.h"
 #include "protocol/harness.h"
 
@@ -11,10 +12,10 @@ namespace {
 enum { OPT_RADIO, OPT_POWER, OPT_CHANNEL, OPT_RATE };
 
 std::string capture(void (*fn)()) {
-    testing::internal::CaptureStdout();
-    fn();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return console_of([&] {
+        fn();
+        fflush(stdout);
+    });
 }
 
 // The packets a chip was given to send, in order.
@@ -105,9 +106,12 @@ TEST(TestRf, AbsentChipOrOddOptions) {
         u16 delay; // 0: nothing is sent
     };
     const Case cases[] = {
-        {A7105, 20, false, 0},       {4, 20, true, 0},        {-1, 20, true, 0},
-        {CC2500, 50, true, 50000},   {CC2500, 0, true, 5000}, // a rate below the range would run the callback
-                                                              // at once
+        {A7105, 20, false, 0},
+        {4, 20, true, 0},
+        {-1, 20, true, 0},
+        {CC2500, 50, true, 50000},
+        {CC2500, 0, true, 5000}, // a rate below the range would run the callback
+                                 // at once
         {CC2500, 1000, true, 50000},
     };
     for (const Case &c : cases) {
@@ -133,9 +137,7 @@ TEST(TestRf, OptionChangeRestartsAndDeinitStops) {
     ASSERT_TRUE(h.run_callbacks(2));
     Model.proto_opts[OPT_RATE] = 10;
     Model.proto_opts[OPT_RADIO] = NRF24L01;
-    testing::internal::CaptureStdout();
-    PROTOCOL_SetOptions();
-    testing::internal::GetCapturedStdout();
+    console_of([&] { PROTOCOL_SetOptions(); });
     h.clear();
     ASSERT_TRUE(h.run_callbacks(2));
     EXPECT_EQ(h.delays(), (std::vector<u16>{10000, 10000}));

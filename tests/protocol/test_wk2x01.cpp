@@ -17,8 +17,6 @@ namespace {
 using Bytes = std::vector<u8>;
 
 const u8 MFG[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-// From MFG and the hop channels 4, 8, 12: (44^04^11) << 16 | (55^08^22) << 8 | (66^0c^33).
-constexpr u32 MFG_ID = 0x517F59;
 
 // The channel values every packet test sends.
 constexpr s32 VALUES[8] = {10000, -10000, 5000, -2500, 0, 7777, -1, 10000};
@@ -256,4 +254,14 @@ TEST_F(Wk2401, IdWithBitZeroAndItsOwnByteTen) {
     EXPECT_EQ(hex(p[0]), "a5 23 04 08 d0 0c ff 00 00 32 18 7f 10 f0 1c 78");
     // Coarse and fine halves per channel: 512 +- 511 at full scale with fine 512 +- 512.
     EXPECT_EQ(hex(p[3]), "ff 00 01 00 e2 00 00 80 00 e6 e8 7f 13 f0 0e b2");
+}
+
+TEST_F(Wk2801, DeinitAndResetLeaveTheChipAlone) {
+    h.start();
+    h.clear();
+    EXPECT_EQ(WK2x01_Cmds(PROTOCMD_RESET), 0) << "cannot tell: the probe asks the next protocol";
+    PROTOCOL_DeInit();
+    EXPECT_TRUE(h.frames().empty()) << dump(h.frames());
+    h.advance(10000);
+    EXPECT_TRUE(h.delays().empty()) << "stopped";
 }

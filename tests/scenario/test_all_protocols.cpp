@@ -1,6 +1,7 @@
 // Every protocol of the table in turn, chosen on the model page with the four transceivers
 // fitted and started with its Re-Init or Bind button, then left to run for a virtual minute:
-// none may crash, hang or stop the emulator, and each one whose callback runs keeps it running.
+// none may crash, hang or stop the emulator, and each one's callback runs and keeps running.
+#include "scratch.h"
 #include "gui/pagemem.h"
 #include "pages/pages.h"
 #include "pages/pages_fixture.h"
@@ -39,11 +40,6 @@ class AllProtocols : public PagesTest {
     }
 };
 
-// The protocols written when this scenario was: they must be seen transmitting. The others
-// (stand-ins) only have to come through their minute unharmed.
-bool known_to_transmit(int p) {
-    return (p >= PROTOCOL_DEVO && p <= PROTOCOL_SFHSS) || p >= PROTOCOL_PPM;
-}
 } // namespace
 
 TEST_F(AllProtocols, EachRunsForAVirtualMinuteFromTheModelPage) {
@@ -68,20 +64,18 @@ TEST_F(AllProtocols, EachRunsForAVirtualMinuteFromTheModelPage) {
         focus(ROW_PROTOCOL, 1);
         SIM_SpiClear();
         u32 started = SIM_Now();
-        testing::internal::CaptureStdout(); // the protocols' own console lines
-        tap(BTN_ENTER);
-        for (u32 t = 0; t < MINUTE_MS; t += 100) {
-            SIM_Advance(100);
-            pass();
-        }
-        testing::internal::GetCapturedStdout();
+        console_of([&] { // the protocols' own console lines
+            tap(BTN_ENTER);
+            for (u32 t = 0; t < MINUTE_MS; t += 100) {
+                SIM_Advance(100);
+                pass();
+            }
+        });
         EXPECT_GE(SIM_Now() - started, MINUTE_MS) << "virtual time moved on";
         ASSERT_EQ(PAGE_GetID(), PAGEID_MODEL) << "the page is still up";
 
         const std::vector<SimTimerRun> &runs = SIM_ProtoTimerRuns();
-        if (known_to_transmit(p)) {
-            EXPECT_FALSE(runs.empty()) << "its callback runs";
-        }
+        EXPECT_FALSE(runs.empty()) << "its callback runs";
         if (!runs.empty()) {
             // Its next run is still to come: nothing stopped it during the minute.
             EXPECT_GE(runs.back().time + runs.back().delay, SIM_Now()) << runs.size() << " runs";

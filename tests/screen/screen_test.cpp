@@ -32,18 +32,16 @@ int PixelsOn() {
 }
 
 void ScreenTest::SetUp() {
+    ScratchDir::SetUp();
+    dir = dir_.string();
     LCD_Init();
     LCD_Clear(0);
-    char tmpl[] = "/tmp/corvane-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     ASSERT_EQ(mkdir("media", 0755), 0);
 }
 
 void ScreenTest::TearDown() {
     LCD_SetFont(0);
-    if (chdir("/") == 0) (void)system(("rm -rf '" + dir + "'").c_str());
+    ScratchDir::TearDown();
 }
 
 void WriteFile(const std::string &path, const std::string &data) {

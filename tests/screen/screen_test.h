@@ -1,6 +1,7 @@
 // Helpers for the screen tests: a cleared display, golden screens, scratch folders and files.
 #pragma once
 
+#include "scratch.h"
 #include "target/common/emu/sim/sim.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,11 @@ int PixelsOn();
 
 // Every test starts on a cleared display in a fresh scratch folder (the current directory)
 // that holds an empty "media" folder.
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public ScratchDir {
   protected:
     void SetUp() override;
     void TearDown() override;
-    std::string dir;
+    std::string dir; // the scratch folder, as a string
 };
 
 void WriteFile(const std::string &path, const std::string &data);

@@ -5,9 +5,6 @@
 
 #include <cstdio>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 // Odd width: every row carries two bytes of padding.
 const std::vector<std::string> picture = {
@@ -113,10 +110,10 @@ TEST_F(Bmp, TransparentPixelsKeepWhatIsUnderThem) {
 
 TEST_F(Bmp, WindowOutOfBoundsDrawsNothing) {
     WriteFile("pic.bmp", MakeBmp(picture, BmpKind::Opaque565));
-    CaptureStdout();
-    LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 6, 2, 2, 0);
-    LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 7, 5, 0, 1);
-    std::string out = GetCapturedStdout();
+    std::string out = console_of([&] {
+        LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 6, 2, 2, 0);
+        LCD_DrawWindowedImageFromFile(0, 0, "pic.bmp", 7, 5, 0, 1);
+    });
     EXPECT_EQ(out, "DEBUG: LCD_DrawWindowedImageFromFile (pic.bmp): Dimensions asked for are out of bounds\n"
                    "size: (7 x 5) bounds(8 x 2)\n"
                    "DEBUG: LCD_DrawWindowedImageFromFile (pic.bmp): Dimensions asked for are out of bounds\n"
@@ -126,12 +123,13 @@ TEST_F(Bmp, WindowOutOfBoundsDrawsNothing) {
 
 TEST_F(Bmp, MissingFileClearsItsBox) {
     LCD_FillRect(0, 0, 128, 64, 0xFFFF);
-    CaptureStdout();
-    LCD_DrawWindowedImageFromFile(5, 7, "nothere.bmp", 20, 10, 0, 0);
-    LCD_DrawImageFromFile(50, 50, "nothere.bmp"); // no size known: nothing to clear
-    LCD_DrawWindowedImageFromFile(50, 50, "nothere.bmp", 0, 10, 0, 0);
-    EXPECT_EQ(GetCapturedStdout(), "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n"
-                                   "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n");
+    EXPECT_EQ(console_of(([&] {
+                  LCD_DrawWindowedImageFromFile(5, 7, "nothere.bmp", 20, 10, 0, 0);
+                  LCD_DrawImageFromFile(50, 50, "nothere.bmp"); // no size known: nothing to clear
+                  LCD_DrawWindowedImageFromFile(50, 50, "nothere.bmp", 0, 10, 0, 0);
+              })),
+              "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n"
+              "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: nothere.bmp\n");
     EXPECT_EQ(PixelsOn(), 128 * 64 - 200);
     for (const std::string &row : ScreenRect(5, 7, 20, 10))
         EXPECT_EQ(row, std::string(20, '.'));
@@ -174,9 +172,7 @@ TEST_F(Bmp, BadHeadersAreRefused) {
         fill_pattern();
         std::string before = SIM_LcdText();
         WriteFile("bad.bmp", c.data);
-        CaptureStdout();
-        LCD_DrawImageFromFile(0, 0, "bad.bmp");
-        EXPECT_EQ(GetCapturedStdout(), c.message) << c.what;
+        EXPECT_EQ(console_of(([&] { LCD_DrawImageFromFile(0, 0, "bad.bmp"); })), c.message) << c.what;
         EXPECT_EQ(SIM_LcdText(), before) << c.what;
     }
 }
@@ -194,13 +190,15 @@ TEST_F(Bmp, PicturesTooLargeAreRefused) {
         LCD_Clear(0);
         fill_pattern();
         std::string before = SIM_LcdText();
-        CaptureStdout();
-        LCD_DrawImageFromFile(0, 0, "huge.bmp");
-        LCD_DrawWindowedImageFromFile(0, 0, "huge.bmp", 8, 8, 8, 0); // as a toggle icon is drawn
+        std::string out = console_of([&] {
+            LCD_DrawImageFromFile(0, 0, "huge.bmp");
+            LCD_DrawWindowedImageFromFile(0, 0, "huge.bmp", 8, 8, 8, 0); // as a toggle icon is drawn
+        });
         char size[64];
         snprintf(size, sizeof size, "%u x %u\n", c.w, c.h);
-        std::string line = std::string("DEBUG: LCD_DrawWindowedImageFromFile (huge.bmp): Picture too large: ") + size;
-        EXPECT_EQ(GetCapturedStdout(), line + line);
+        std::string line =
+            std::string("DEBUG: LCD_DrawWindowedImageFromFile (huge.bmp): Picture too large: ") + size;
+        EXPECT_EQ(out, line + line);
         EXPECT_EQ(SIM_LcdText(), before) << size;
     }
 }
@@ -248,11 +246,12 @@ TEST_F(Bmp, DimensionsAndTransparency) {
     EXPECT_EQ(LCD_ImageIsTransparent("z.bmp"), 0);
 
     WriteFile("short.bmp", big.substr(0, 25));
-    CaptureStdout();
-    EXPECT_EQ(LCD_ImageDimensions("short.bmp", &w, &h), 0);
-    EXPECT_EQ(LCD_ImageIsTransparent("short.bmp"), 0);
-    EXPECT_EQ(LCD_ImageDimensions("missing.bmp", &w, &h), 0);
-    EXPECT_EQ(LCD_ImageIsTransparent("missing.bmp"), 0);
-    EXPECT_EQ(GetCapturedStdout(), "DEBUG: LCD_ImageDimensions: Buffer read issue?\n"
-                                   "DEBUG: LCD_ImageIsTransparent: Buffer read issue?\n");
+    EXPECT_EQ(console_of(([&] {
+                  EXPECT_EQ(LCD_ImageDimensions("short.bmp", &w, &h), 0);
+                  EXPECT_EQ(LCD_ImageIsTransparent("short.bmp"), 0);
+                  EXPECT_EQ(LCD_ImageDimensions("missing.bmp", &w, &h), 0);
+                  EXPECT_EQ(LCD_ImageIsTransparent("missing.bmp"), 0);
+              })),
+              "DEBUG: LCD_ImageDimensions: Buffer read issue?\n"
+              "DEBUG: LCD_ImageIsTransparent: Buffer read issue?\n");
 }

@@ -6,9 +6,6 @@
 #include <cstring>
 #include <map>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 using Rows = std::vector<std::string>;
 
@@ -163,9 +160,7 @@ TEST_F(Font, CodePointOutsideEveryRangeUsesTheFirstGlyph) {
 TEST_F(Font, MissingGlyphDrawsNothingButAdvances) {
     write_t7();
     use("t7");
-    CaptureStdout();
-    LCD_PrintStringXY(0, 0, "ACB");
-    EXPECT_EQ(GetCapturedStdout(), "Could not locate character U-0043\n");
+    EXPECT_EQ(console_of(([&] { LCD_PrintStringXY(0, 0, "ACB"); })), "Could not locate character U-0043\n");
     EXPECT_EQ(ScreenRect(0, 0, 5, 7), A7);
     EXPECT_EQ(ScreenRect(5, 0, 2, 7), blank(2, 7));
     EXPECT_EQ(ScreenRect(7, 0, 5, 7), B7);
@@ -201,9 +196,8 @@ TEST_F(Font, GlyphLargerThanTheBufferIsCut) {
         LCD_GetStringDimensions((const u8 *)"W", &w, &h);
         EXPECT_EQ(w, c.width + 1) << c.name;
         LCD_Clear(0);
-        CaptureStdout();
-        LCD_PrintStringXY(0, 0, "W");
-        EXPECT_EQ(GetCapturedStdout(), "Character '0087' is larger than allowed size\n");
+        EXPECT_EQ(console_of(([&] { LCD_PrintStringXY(0, 0, "W"); })),
+                  "Character '0087' is larger than allowed size\n");
         EXPECT_EQ(PixelsOn(), c.width * h) << c.name;
     }
 }
@@ -218,18 +212,16 @@ TEST_F(Font, NamesAndNumbers) {
     EXPECT_EQ(FONT_GetFromString("LongFontXYZ"), 2);
     for (int i = 3; i <= 10; i++)
         EXPECT_EQ(FONT_GetFromString(("f" + std::to_string(i)).c_str()), i);
-    CaptureStdout();
-    EXPECT_EQ(FONT_GetFromString("eleventh"), 0);
-    EXPECT_EQ(GetCapturedStdout(), "Unknown font: eleventh\n");
+    EXPECT_EQ(console_of(([&] { EXPECT_EQ(FONT_GetFromString("eleventh"), 0); })),
+              "Unknown font: eleventh\n");
     EXPECT_EQ(FONT_GetFromString("f10"), 10) << "known names are still found";
 }
 
 // A font name becomes "media/<name>.fon": it must stay a plain name in that folder.
 TEST_F(Font, NamesThatLeaveTheMediaFolderAreRefused) {
     for (const char *bad : {"../tx", "a/b", "/etc/x", "a\\b", "..", ""}) {
-        CaptureStdout();
-        EXPECT_EQ(FONT_GetFromString(bad), 0) << bad;
-        EXPECT_EQ(GetCapturedStdout(), std::string("Font name not allowed: ") + bad + "\n");
+        EXPECT_EQ(console_of(([&] { EXPECT_EQ(FONT_GetFromString(bad), 0) << bad; })),
+                  std::string("Font name not allowed: ") + bad + "\n");
     }
     EXPECT_EQ(FontNames[0][0], 0) << "no slot was used";
     EXPECT_EQ(FONT_GetFromString("x.y"), 1);
@@ -249,10 +241,11 @@ TEST_F(Font, SetFontKeepsTheCurrentOneWhenAnotherCannotBeOpened) {
     EXPECT_EQ(ScreenRect(0, 0, 5, 7), A7);
 
     write_t7();
-    CaptureStdout();
-    EXPECT_EQ(LCD_SetFont(none), t7);
-    EXPECT_EQ(LCD_SetFont(42), t7);
-    EXPECT_EQ(GetCapturedStdout(), "Couldn't open font file: media/nofont.fon\nUnknown font number: 42\n");
+    EXPECT_EQ(console_of(([&] {
+                  EXPECT_EQ(LCD_SetFont(none), t7);
+                  EXPECT_EQ(LCD_SetFont(42), t7);
+              })),
+              "Couldn't open font file: media/nofont.fon\nUnknown font number: 42\n");
     EXPECT_EQ(LCD_GetFont(), t7);
     LCD_PrintStringXY(0, 10, "B");
     EXPECT_EQ(ScreenRect(0, 10, 5, 7), B7);
@@ -264,17 +257,18 @@ TEST_F(Font, NoFontDrawsAndMeasuresNothing) {
     use("t7");
     EXPECT_EQ(LCD_SetFont(0), 1);
     ASSERT_EQ(remove("media/t7.fon"), 0);
-    CaptureStdout();
-    LCD_PrintStringXY(0, 0, "AB\nA");
-    LCD_PrintCharXY(10, 10, 'A');
     u16 w = 1, h = 1;
-    LCD_GetStringDimensions((const u8 *)"AB\nA", &w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
-    LCD_GetCharDimensions('A', &w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    std::string out = console_of([&] {
+        LCD_PrintStringXY(0, 0, "AB\nA");
+        LCD_PrintCharXY(10, 10, 'A');
+        LCD_GetStringDimensions((const u8 *)"AB\nA", &w, &h);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        LCD_GetCharDimensions('A', &w, &h);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+    });
+    EXPECT_EQ(out, "");
     EXPECT_EQ(PixelsOn(), 0);
 }
 
@@ -289,9 +283,7 @@ TEST_F(Font, MoreThanTwentyRanges) {
         glyphs[c] = Rows(8, std::string((size_t)i + 1, '#'));
     }
     WriteFile("media/many.fon", MakeFont(8, ranges, glyphs));
-    CaptureStdout();
-    use("many");
-    EXPECT_EQ(GetCapturedStdout(), "Font many has 25 ranges, only 20 are used\n");
+    EXPECT_EQ(console_of([&] { use("many"); }), "Font many has 25 ranges, only 20 are used\n");
     for (int i = 0; i < 25; i++) {
         u16 w, h;
         LCD_GetCharDimensions(0x100 + 3 * i, &w, &h);
@@ -322,11 +314,11 @@ TEST_F(Font, BrokenFontFiles) {
         LCD_SetFont(0);
         LCD_Clear(0);
         WriteFile("media/bad.fon", c.data);
-        CaptureStdout();
-        use("bad");
-        LCD_PrintStringXY(0, 0, "B");
-        LCD_PrintStringXY(0, 10, "A");
-        std::string out = GetCapturedStdout();
+        std::string out = console_of([&] {
+            use("bad");
+            LCD_PrintStringXY(0, 0, "B");
+            LCD_PrintStringXY(0, 10, "A");
+        });
         EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
     }
 }

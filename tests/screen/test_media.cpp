@@ -9,9 +9,6 @@
 #include <cstring>
 #include <fstream>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 namespace {
 const std::string fs = CORVANE_SOURCE_DIR "/filesystem/varo10/";
 
@@ -67,9 +64,7 @@ TEST_F(Media, PicturesAreTheirDrawings) {
         EXPECT_EQ(h, want.size()) << p.bmp;
         EXPECT_EQ(LCD_ImageIsTransparent(p.bmp), 0) << p.bmp;
         LCD_Clear(0);
-        CaptureStdout();
-        LCD_DrawImageFromFile(0, 0, p.bmp);
-        EXPECT_EQ(GetCapturedStdout(), "") << p.bmp;
+        EXPECT_EQ(console_of(([&] { LCD_DrawImageFromFile(0, 0, p.bmp); })), "") << p.bmp;
         EXPECT_EQ(ScreenRect(0, 0, w, h), want) << p.bmp;
     }
 }
@@ -100,17 +95,18 @@ TEST_F(Media, PictureSizesFitWhereTheyAreShown) {
 TEST_F(Media, FontsCoverLatin1) {
     for (const char *name : {"micro", "tiny", "small", "normal", "bold", "big"}) {
         u8 n = FONT_GetFromString(name);
-        CaptureStdout();
-        LCD_SetFont(n);
+        std::string out = console_of([&] { LCD_SetFont(n); });
         ASSERT_EQ(LCD_GetFont(), n) << name;
-        for (u32 c = 0x20; c <= 0xFF; c++) {
-            if (c > 0x7E && c < 0xA0) continue;
-            u16 w, h;
-            LCD_GetCharDimensions(c, &w, &h);
-            EXPECT_GT(w, 0) << name << " U+" << std::hex << c;
-            LCD_PrintCharXY(0, 0, c);
-        }
-        EXPECT_EQ(GetCapturedStdout(), "") << name;
+        out += console_of([&] {
+            for (u32 c = 0x20; c <= 0xFF; c++) {
+                if (c > 0x7E && c < 0xA0) continue;
+                u16 w, h;
+                LCD_GetCharDimensions(c, &w, &h);
+                EXPECT_GT(w, 0) << name << " U+" << std::hex << c;
+                LCD_PrintCharXY(0, 0, c);
+            }
+        });
+        EXPECT_EQ(out, "") << name;
     }
 }
 

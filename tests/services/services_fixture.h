@@ -6,6 +6,7 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "mixer.h"
+#include "scratch.h"
 #include "target/common/emu/sim/sim.h"
 #include "timer.h"
 
@@ -17,9 +18,11 @@
 #include <cstring>
 #include <string>
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public ScratchDir {
   protected:
     void SetUp() override {
+        ScratchDir::SetUp();
+        dir = dir_.string();
         memset(&Model, 0, sizeof(Model));
         memset(&Transmitter, 0, sizeof(Transmitter));
         Transmitter.mode = MODE_2;
@@ -28,16 +31,9 @@ class ServicesTest : public ::testing::Test {
             l.max = l.min = 150;
         }
         TIMER_Init();
-        char tmpl[] = "/tmp/corvane-services-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override {
-        if (chdir("/") == 0) (void)!system(("rm -rf '" + dir + "'").c_str());
     }
     // Value of source `src` as the mixer would hand it out.
     static void set_source(unsigned src, s32 value) { MIXER_GetInputs()[src] = value; }
 
-    std::string dir;
+    std::string dir; // the scratch folder, as a string
 };

@@ -9,19 +9,19 @@ class DimmerTest : public ServicesTest {
   protected:
     // Runs the dimmer's 100 ms update for `ms` and returns what it printed.
     static std::string run(u32 ms) {
-        testing::internal::CaptureStdout();
-        for (u32 t = 0; t < ms; t += 100) {
-            SIM_Advance(100);
-            AUTODIMMER_Update();
-        }
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return console_of([&] {
+            for (u32 t = 0; t < ms; t += 100) {
+                SIM_Advance(100);
+                AUTODIMMER_Update();
+            }
+            fflush(stdout);
+        });
     }
     static std::string press() {
-        testing::internal::CaptureStdout();
-        AUTODIMMER_Check();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return console_of([&] {
+            AUTODIMMER_Check();
+            fflush(stdout);
+        });
     }
 };
 } // namespace

@@ -14,10 +14,8 @@ class BatteryTest : public ServicesTest {
         check();         // a healthy battery clears what an earlier test left
     }
     static u8 check() {
-        testing::internal::CaptureStdout();
-        u8 warned = BATTERY_Check();
-        fflush(stdout);
-        testing::internal::GetCapturedStdout();
+        u8 warned = 0;
+        console_of([&] { warned = BATTERY_Check(); });
         return warned;
     }
     static bool exists(const char *path) { return access(path, F_OK) == 0; }

@@ -79,9 +79,7 @@ TEST_F(DatalogTest, FreshFileGetsHeaderThenRecordsAtTheRate) {
     Model.timer[0].timer = 10;
     TIMER_Init();
     TIMER_StartStop(0);
-    testing::internal::CaptureStdout();
-    DATALOG_Init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "num data: 116 data size: 194\n");
+    EXPECT_EQ(console_of([&] { DATALOG_Init(); }), "num data: 116 data size: 194\n");
 
     set_source(21, -15000); // Ch1 at -150 %
     run(100);               // timer at 9.9 s
@@ -102,6 +100,21 @@ TEST_F(DatalogTest, FreshFileGetsHeaderThenRecordsAtTheRate) {
     EXPECT_EQ(slice(b, end - 4, 4), (Bytes{0xFF, 0xFB, 0xFF, 0}));
     EXPECT_EQ(b[end], 0);
     EXPECT_EQ(DATALOG_Remaining(), 1000 - (int)end);
+}
+
+// Timer seconds go into a signed 16-bit field: a permanent timer of 20 hours is logged as the
+// largest time the field holds, not wrapped to a negative one.
+TEST_F(DatalogTest, TimerSecondsStopAtTheEndsOfTheirField) {
+    make_log(1000);
+    select({0, 1});
+    Model.timer[0].type = TIMER_PERMANENT;
+    Model.timer[0].val = 20 * 3600 * 1000;
+    Model.timer[1].type = TIMER_PERMANENT;
+    Model.timer[1].val = 32767999; // 32767 s: the last one the field holds as it is
+    TIMER_Init();
+    DATALOG_Init();
+    run(100);
+    EXPECT_EQ(slice(log_bytes(), 18, 5), (Bytes{0xFF, 0xFF, 0x7F, 0xFF, 0x7F}));
 }
 
 TEST_F(DatalogTest, ItemsAreWrittenInIndexOrderWithTheirSizes) {
@@ -340,8 +353,8 @@ TEST_F(DatalogTest, FileThatCannotBeLoggedToSaysWhyOnce) {
         const char *console;
         const char *problem;
     } cases[] = {
-        {"folder", [] { mkdir("datalog.bin", 0755); }, "Datalog: 'datalog.bin' is a folder, nothing is logged\n",
-         "Log is a folder"},
+        {"folder", [] { mkdir("datalog.bin", 0755); },
+         "Datalog: 'datalog.bin' is a folder, nothing is logged\n", "Log is a folder"},
         {"cut to a few bytes", [] { make_log(5); },
          "Datalog: 'datalog.bin' has only 5 bytes, too few to log\n", "Log file too small"},
         // A header (18) and one record with timer 1 and Ch1 (4) need 22 bytes.
@@ -352,10 +365,10 @@ TEST_F(DatalogTest, FileThatCannotBeLoggedToSaysWhyOnce) {
         c.make();
         const bool is_file = std::filesystem::is_regular_file("datalog.bin");
         const Bytes before = is_file ? log_bytes() : Bytes();
-        testing::internal::CaptureStdout();
-        DATALOG_Init();
-        run(3000);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = console_of([&] {
+            DATALOG_Init();
+            run(3000);
+        });
         EXPECT_EQ(out, std::string(c.console) + "num data: 116 data size: 194\n") << c.what;
         ASSERT_NE(DATALOG_Problem(), nullptr) << c.what;
         EXPECT_STREQ(DATALOG_Problem(), c.problem) << c.what;

@@ -30,9 +30,7 @@ class ModelServicesTest : public ServicesTest {
         return ss.str();
     }
     static std::string quiet_load(int n) {
-        testing::internal::CaptureStdout();
-        CONFIG_ReadModel(n);
-        return testing::internal::GetCapturedStdout();
+        return console_of([&] { CONFIG_ReadModel(n); });
     }
     static void run(u32 ms) {
         for (u32 t = 0; t < ms; t += 100) {
@@ -54,9 +52,7 @@ TEST_F(ModelServicesTest, PermanentTimerIsSavedWithTheModelAndGoesOnAfterReload)
     EXPECT_EQ(TIMER_GetValue(0), 3600000);
     TIMER_StartStop(0);
     run(90000);
-    testing::internal::CaptureStdout();
-    CONFIG_SaveModelIfNeeded();
-    testing::internal::GetCapturedStdout();
+    console_of([&] { CONFIG_SaveModelIfNeeded(); });
     EXPECT_NE(read("models/model1.ini").find("val=3690000\n"), std::string::npos)
         << read("models/model1.ini");
 
@@ -77,9 +73,7 @@ TEST_F(ModelServicesTest, LoadingAModelStartsANewHeaderForItsSelection) {
     ASSERT_EQ(truncate("datalog.bin", 500), 0);
     set_source(INP_GEAR1, 10000);
     quiet_load(1);
-    testing::internal::CaptureStdout();
-    DATALOG_Init();
-    testing::internal::GetCapturedStdout();
+    console_of([&] { DATALOG_Init(); });
     run(2000); // header + 2 records of 2 bytes
     ASSERT_EQ(DATALOG_Remaining(), 500 - 18 - 6);
 
@@ -102,15 +96,13 @@ TEST_F(ModelServicesTest, LoadingATemplateStartsANewHeaderToo) {
     ASSERT_EQ(truncate("datalog.bin", 500), 0);
     set_source(INP_GEAR1, 10000);
     quiet_load(1);
-    testing::internal::CaptureStdout();
-    DATALOG_Init();
-    testing::internal::GetCapturedStdout();
+    console_of([&] { DATALOG_Init(); });
     run(1000);
     ASSERT_EQ(DATALOG_Remaining(), 500 - 18 - 3);
 
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(CONFIG_ReadTemplate("logall.ini"));
-    testing::internal::GetCapturedStdout();
+    int read = 0;
+    console_of([&] { read = CONFIG_ReadTemplate("logall.ini"); });
+    ASSERT_TRUE(read);
     ASSERT_EQ(DATALOG_GetSize(Model.datalog.source), 5) << "the template's items join the model's";
     run(3900);
     EXPECT_EQ(DATALOG_Remaining(), 500 - 18 - 3);

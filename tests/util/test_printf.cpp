@@ -1,5 +1,6 @@
 // The formatted printer: conversions, padding, the buffer limit, and its destinations.
 #include "common.h"
+#include "scratch.h"
 #include "debuglog.h"
 
 #include <gtest/gtest.h>
@@ -139,9 +140,7 @@ TEST(Printf, FileGetsEveryCharacter) {
 }
 
 TEST(Printf, ConsoleGoesToStdoutAndTheRing) {
-    testing::internal::CaptureStdout();
-    tfp_printf("Set %s: %04x\n", "pin", 0x1a);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = console_of([&] { tfp_printf("Set %s: %04x\n", "pin", 0x1a); });
     EXPECT_EQ(out, "Set pin: 001a\n");
     char ring[DEBUGLOG_SIZE];
     int len = DEBUGLOG_Text(ring, sizeof ring);

@@ -1,4 +1,5 @@
 // USB mode at start-up, and the waits for ENTER that the USB page uses.
+#include "scratch.h"
 #include "common.h"
 #include "sim_runner.h"
 #include "target/common/emu/sim/sim.h"
@@ -107,14 +108,15 @@ void load_script(const char *text) {
 
 TEST(WaitEnter, SpinsThroughVirtualTimeUntilPressedAndReleased) {
     load_script("wait 250\npress Return\nwait 300\nrelease Return\nwait 1000\n");
-    testing::internal::CaptureStdout();
-    wait_release(); // already up: returns at once
-    u32 t0 = SIM_Now();
-    wait_press();
-    u32 t1 = SIM_Now();
-    wait_release();
-    u32 t2 = SIM_Now();
-    std::string out = testing::internal::GetCapturedStdout();
+    u32 t0 = 0, t1 = 0, t2 = 0;
+    std::string out = console_of([&] {
+        wait_release(); // already up: returns at once
+        t0 = SIM_Now();
+        wait_press();
+        t1 = SIM_Now();
+        wait_release();
+        t2 = SIM_Now();
+    });
     EXPECT_EQ(t0, 0u);
     EXPECT_GE(t1, 250u);
     EXPECT_LE(t1, 252u);

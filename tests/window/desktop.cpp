@@ -3,6 +3,7 @@
 #include "sim_runner.h"
 
 #include <X11/Xlib.h>
+#include <png.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -38,9 +39,10 @@ Desktop::Desktop() {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        // Xvfb picks a free display itself and names it on the pipe once it is ready.
+        // Xvfb picks a free display itself and names it on the pipe once it is ready. The
+        // screen holds the window at its largest zoom.
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x700x24", "-nolisten", "tcp",
                "-noreset", (char *)nullptr);
         _exit(127);
     }
@@ -115,7 +117,12 @@ bool Desktop::close_window(unsigned long window) const {
     return sent;
 }
 
-Emulator::Emulator(const Desktop &desk, const std::string &dir) : dir_(dir) {
+Emulator::Emulator(const Desktop &desk, const std::string &dir, const std::vector<std::string> &args)
+    : dir_(dir) {
+    std::vector<char *> argv{(char *)"varo10-emu"};
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -129,7 +136,7 @@ Emulator::Emulator(const Desktop &desk, const std::string &dir) : dir_(dir) {
         dup2(out, 1);
         dup2(out, 2);
 #ifdef VARO10_EMU
-        execl(VARO10_EMU, "varo10-emu", (char *)nullptr);
+        execv(VARO10_EMU, argv.data());
 #endif
         _exit(127);
     }
@@ -234,6 +241,25 @@ Screenshot parse_xwd(const std::string &d) {
     return shot;
 }
 
+Screenshot read_png(const std::string &path) {
+    Screenshot shot;
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return shot;
+    }
+    shot.width = (int)image.width;
+    shot.height = (int)image.height;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        shot.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+    return shot;
+}
+
 Screenshot take_screenshot(const Desktop &desk, unsigned long window) {
     int status;
     std::string data = desk.run("xwd -silent -id " + std::to_string(window), &status);
@@ -251,7 +277,7 @@ void EmulatorWindowTest::SetUp() {
     ASSERT_FALSE(desk->display().empty()) << "Xvfb did not start";
     dir = make_sim_dir("filesystem/varo10");
     ASSERT_FALSE(dir.empty());
-    emu = std::make_unique<Emulator>(*desk, dir);
+    emu = std::make_unique<Emulator>(*desk, dir, emu_args);
     ASSERT_TRUE(eventually([&] { return !desk->windows().empty() || !emu->running(); }));
     ASSERT_TRUE(emu->running()) << emu->console();
     win = desk->windows().front();

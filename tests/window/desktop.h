@@ -35,10 +35,10 @@ class Desktop {
     std::string display_;
 };
 
-// The emulator started in `dir` (which holds filesystem/varo10) on `desk`.
+// The emulator started in `dir` (which holds filesystem/varo10) on `desk`, with `args`.
 class Emulator {
   public:
-    Emulator(const Desktop &desk, const std::string &dir);
+    Emulator(const Desktop &desk, const std::string &dir, const std::vector<std::string> &args = {});
     ~Emulator();
     Emulator(const Emulator &) = delete;
     Emulator &operator=(const Emulator &) = delete;
@@ -75,6 +75,8 @@ struct Screenshot {
 Screenshot take_screenshot(const Desktop &desk, unsigned long window);
 // Reads an image in X window dump format.
 Screenshot parse_xwd(const std::string &data);
+// Reads an RGB PNG picture; !ok() on failure.
+Screenshot read_png(const std::string &path);
 
 // Polls `cond` every 50 ms until it holds or `seconds` have passed; returns its last value.
 // Only a bound against hanging: the tests assert what happens, never how fast.
@@ -93,6 +95,8 @@ class EmulatorWindowTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // The emulator's command line arguments, set before SetUp.
+    std::vector<std::string> emu_args;
     std::unique_ptr<Desktop> desk;
     std::unique_ptr<Emulator> emu;
     std::string dir;

@@ -1,7 +1,9 @@
-// The real emulator window on a private X display: layout, display, panels, keys, power key
-// and the close dialog.
+// The real emulator window on a private X display: layout, display, panels, keys, mouse, zoom,
+// key help, display snapshots, power key and the close dialog.
 #include "desktop.h"
 #include "sim_runner.h"
+
+#include <dirent.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,14 @@ constexpr Rgb OFF{0xAA, 0xAA, 0xAA}, ON{0, 0, 0};
 
 class Window : public EmulatorWindowTest {
   protected:
+    // The display's enlargement; a test that changes it passes --zoom in emu_args too.
+    int zoom = 2;
+    int disp_w() const { return 128 * zoom; }
+    int disp_h() const { return 64 * zoom; }
+    int win_w() const { return disp_w() + 340; }
+    int win_h() const { return disp_h() > 306 ? disp_h() : 306; }
+    int box_y() const { return (win_h() - disp_h()) / 2; }
+
     void SetUp() override {
         EmulatorWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -26,14 +36,29 @@ class Window : public EmulatorWindowTest {
 
     bool snap() {
         shot = take_screenshot(*desk, win);
-        return shot.ok() && shot.width == WIN_W && shot.height == WIN_H;
+        return shot.ok() && shot.width == win_w() && shot.height == win_h();
     }
+    // Where the panel field of input 1..20 is in the window.
+    int field_x(int input) const { return disp_w() + (input <= 10 ? 110 : 270); }
+    int field_y(int input) const { return input <= 10 ? 5 + 20 * (input - 1) : 20 * (input - 1) - 195; }
     // The panel field of input 1..20, as it looks in the last screenshot.
-    std::vector<Rgb> field(int input) const {
-        int i = input - 1;
-        return shot.crop(i < 10 ? 366 : 526, i < 10 ? 5 + 20 * i : 20 * i - 195, 60, 15);
+    std::vector<Rgb> field(int input) const { return shot.crop(field_x(input), field_y(input), 60, 15); }
+    // The field of output channel 1..12.
+    std::vector<Rgb> channel(int ch) const {
+        int k = ch - 1;
+        return shot.crop(disp_w() + 60 + 110 * (k / 4), win_h() - (4 - k % 4) * 20 - 5, 50, 15);
     }
+    std::vector<Rgb> display() const { return shot.crop(0, box_y(), disp_w(), disp_h()); }
     void key(const std::string &k) { desk->run("xdotool key " + k); }
+    // The mouse, in window coordinates: "mousemove X Y" and the like.
+    void mouse(const std::string &cmds) { desk->run("xdotool " + cmds); }
+    std::string at(int x, int y) const {
+        return "mousemove --window " + std::to_string(win) + " " + std::to_string(x) + " " +
+               std::to_string(y) + " ";
+    }
+    std::string on_field(int input, int dx = 0) const {
+        return at(field_x(input) + 30 + dx, field_y(input) + 7);
+    }
 
     Screenshot shot;
 };
@@ -106,4 +131,150 @@ TEST_F(Window, ClosingAsksSaveOrExitFirst) {
     ASSERT_NE(dialog, 0u);
     desk->run("xdotool windowfocus --sync " + std::to_string(dialog) + " key Return");
     EXPECT_EQ(emu->wait_exit(), 0) << emu->console();
+}
+
+// At rest input 7 (RUD DR0) reads +100 % and input 8 (RUD DR1) -100 %: the fields to compare a
+// stick's ends with.
+TEST_F(Window, MouseDragsSticksWheelStepsThemAndClickFlipsSwitches) {
+    ASSERT_TRUE(snap());
+    std::vector<Rgb> centre = field(4);
+    // Six pixels a step: thirty to the right take the centred stick to its top.
+    mouse(on_field(1) + "mousedown 1 " + on_field(1, 15) + on_field(1, 30) + "mouseup 1");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) == field(7); })) << "input 1 at +100 %";
+    EXPECT_EQ(field(4), centre) << "other sticks stay";
+    // Dragging on: the stick stops at the bottom and comes back from there.
+    mouse(on_field(1) + "mousedown 1 " + on_field(1, -60) + on_field(1, -90) + "mouseup 1");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) == field(8); })) << "input 1 at -100 %";
+    // Up moves a control up: eighteen pixels up are three steps, where the keys put the
+    // centred knob AUX5 (input 6) with two presses down from its top.
+    mouse(on_field(6) + "mousedown 1 " + at(field_x(6) + 30, field_y(6) - 11) + "mouseup 1");
+    ASSERT_TRUE(eventually([&] { return snap() && field(6) != field(4); }));
+    std::vector<Rgb> dragged = field(6);
+    key("y y");
+    EXPECT_TRUE(eventually([&] { return snap() && field(6) == field(7); })) << "at the top after two more";
+    key("h h");
+    EXPECT_TRUE(eventually([&] { return snap() && field(6) == dragged; })) << "keys and mouse agree";
+
+    // The wheel steps the knob AUX4 (input 5, centred): five notches up, the top.
+    mouse(on_field(5) + "click --repeat 5 4");
+    EXPECT_TRUE(eventually([&] { return snap() && field(5) == field(7); }));
+    mouse(on_field(5) + "click --repeat 10 5");
+    EXPECT_TRUE(eventually([&] { return snap() && field(5) == field(8); }));
+
+    // A click on ELE DR0 (input 9) flips ELE DR: DR0 now -100 %, DR1 +100 %.
+    mouse(on_field(9) + "click 1");
+    EXPECT_TRUE(eventually([&] { return snap() && field(9) == field(8) && field(10) == field(7); }));
+    // A click on a stick field without a drag leaves it where it is.
+    snap();
+    std::vector<Rgb> before = field(1);
+    mouse(on_field(1) + "click 1");
+    key("x");
+    EXPECT_TRUE(eventually([&] { return snap() && field(7) == field(9); }));
+    EXPECT_EQ(field(1), before);
+}
+
+TEST_F(Window, F1ShowsTheKeyHelpOverThePanelsUntilAKeyIsPressed) {
+    ASSERT_TRUE(snap());
+    std::vector<Rgb> input1 = field(1), ch1 = channel(1);
+    key("F1");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) != input1 && channel(1) != ch1; }));
+    // The mouse does not reach the hidden fields.
+    mouse(on_field(9) + "click 1");
+    // The key that ends the help does nothing else: the stick stays centred.
+    key("r");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) == input1 && channel(1) == ch1; }));
+    EXPECT_EQ(field(9), field(7)) << "ELE DR not flipped";
+    key("r");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) != input1; })) << "keys work again";
+}
+
+namespace {
+// The display snapshots in a folder.
+std::vector<std::string> snapshots(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.rfind("varo10-", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".png")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+} // namespace
+
+class ZoomedWindow : public Window, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        zoom = GetParam();
+        emu_args = {"--zoom", std::to_string(zoom)};
+        Window::SetUp();
+    }
+};
+
+// The window grows with the display; the panels keep their places right of it. F2 saves the
+// display as it is shown, in the folder the emulator was started in, and says so.
+TEST_P(ZoomedWindow, DisplayGrowsAndSnapshotSavesWhatIsShown) {
+    ASSERT_TRUE(snap());
+    EXPECT_EQ(field(4), field(1)) << "the panel moved with the display";
+    key("r");
+    ASSERT_TRUE(eventually([&] { return snap() && field(1) != field(4); }));
+    // Whole pixels: every zoom x zoom block is one colour, grey or black.
+    auto blocks_whole = [&] {
+        if (!snap()) return false;
+        for (int y = 0; y < disp_h(); y++)
+            for (int x = 0; x < disp_w(); x++) {
+                Rgb p = shot.at(x, box_y() + y);
+                if (!(p == OFF) && !(p == ON)) return false;
+                if (!(p == shot.at(x - x % zoom, box_y() + y - y % zoom))) return false;
+            }
+        return true;
+    };
+    ASSERT_TRUE(eventually(blocks_whole));
+    EXPECT_FALSE(shot.at(0, box_y() - 1) == OFF);
+    EXPECT_FALSE(shot.at(disp_w(), box_y() + 1) == OFF);
+
+    ASSERT_TRUE(snapshots(dir).empty());
+    key("F2");
+    ASSERT_TRUE(eventually([&] {
+        return emu->console().find("Display saved as varo10-") != std::string::npos;
+    })) << emu->console();
+    std::vector<std::string> files = snapshots(dir);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(emu->console().find("Display saved as " + files[0] + "\n"), std::string::npos)
+        << emu->console();
+    // varo10-YYYYMMDD-HHMMSS-mmm.png
+    EXPECT_EQ(files[0].size(), std::string("varo10-20261225-213744-123.png").size()) << files[0];
+    Screenshot png = read_png(dir + "/" + files[0]);
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.width, disp_w());
+    EXPECT_EQ(png.height, disp_h());
+    ASSERT_TRUE(snap());
+    EXPECT_TRUE(png.pixels == display()) << "the snapshot is what the window shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, ZoomedWindow, ::testing::Values(1, 2, 4, 8),
+                         [](const ::testing::TestParamInfo<int> &p) {
+                             return "Times" + std::to_string(p.param);
+                         });
+
+// A bad command line stops the emulator before it opens a window.
+TEST(EmulatorArguments, BadOnesEndWithStatusTwo) {
+#ifndef VARO10_EMU
+    GTEST_SKIP() << "the emulator window is not built";
+#else
+    for (const char *args : {"--zoom 0", "--zoom 9", "--zoom", "--zoom 2x", "--zoom=", "--frobnicate"}) {
+        std::string cmd = std::string("DISPLAY= '") + VARO10_EMU + "' " + args + " 2>&1";
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        int st = pclose(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << args << ": " << out;
+        EXPECT_NE(out.find("Usage: varo10-emu"), std::string::npos) << args << ": " << out;
+    }
+#endif
 }

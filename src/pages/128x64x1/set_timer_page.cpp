@@ -15,8 +15,6 @@ constexpr u16 UNIT_MINUTE = 322;
 constexpr u16 UNIT_HOUR = 323;
 constexpr u16 OP_SET = 100;
 constexpr u16 OP_ADD = 101;
-// Values above 100 hours do not fit the display and start again from zero.
-constexpr u32 MAX_VALUE = 360000000;
 
 char header_text[40];
 char old_text[16];
@@ -85,7 +83,8 @@ void op_press_cb(guiObject_t *obj, void *data) {
     (void)data;
     u32 value = entered_ms();
     if (sp->op == OP_ADD) value += sp->old_value;
-    sp->new_value = value > MAX_VALUE ? 0 : value;
+    // A sum past what the timer holds stops at its top: hours of use are never lost to a wrap.
+    sp->new_value = value > TIMER_PERMANENT_MAX ? TIMER_PERMANENT_MAX : value;
     GUI_Redraw(&gui->newvalue);
 }
 } // namespace
@@ -115,5 +114,4 @@ void PAGE_SetTimerInit(int page) {
 
 void PAGE_SetTimerExit() {
     TIMER_SetValue(sp->index, (s32)sp->new_value);
-    Model.timer[sp->index].val = sp->new_value;
 }

@@ -55,15 +55,18 @@ void close_font() {
     cur_str.font.idx = 0;
 }
 
-// `len` bytes of the current font's file from `pos`; false when the file has fewer.
-bool read_at(u32 pos, void *buf, u32 len) {
+// `len` bytes of the current font's file from `pos`: in place when the font is in memory,
+// else read into `buf`; null when the file has fewer.
+const u8 *bytes_at(u32 pos, u8 *buf, u32 len) {
     const struct font_def &f = cur_str.font;
-    if (f.data) {
-        if (pos > f.data_len || len > f.data_len - pos) return false;
-        memcpy(buf, f.data + pos, len);
-        return true;
-    }
-    return fseek(f.fh, (long)pos, SEEK_SET) == 0 && fread(buf, 1, len, f.fh) == len;
+    if (f.data) return pos <= f.data_len && len <= f.data_len - pos ? f.data + pos : nullptr;
+    return fseek(f.fh, (long)pos, SEEK_SET) == 0 && fread(buf, 1, len, f.fh) == len ? buf : nullptr;
+}
+
+bool read_at(u32 pos, u8 *buf, u32 len) {
+    const u8 *p = bytes_at(pos, buf, len);
+    if (p && p != buf) memcpy(buf, p, len);
+    return p != nullptr;
 }
 
 // Makes the font file at `path` the current font's source: read into memory when it fits,
@@ -151,8 +154,9 @@ void get_char_range(u32 c, u32 *begin, u32 *end) {
         }
         if (r[1] >= r[0]) count += r[1] - r[0] + 1u;
     }
-    u8 entry[6];
-    if (!read_at(1 + 4 * (f.file_ranges + 1) + 3 * index, entry, 6)) return;
+    u8 buf[6];
+    const u8 *entry = bytes_at(1 + 4 * (f.file_ranges + 1) + 3 * index, buf, 6);
+    if (!entry) return;
     *begin = le24(entry);
     *end = le24(entry + 3);
 }
@@ -173,19 +177,22 @@ unsigned get_width(u32 c) {
 }
 
 // Reads c's glyph into the buffer; returns its width (0 when it cannot be drawn).
-unsigned char_offset(u32 c) {
+// Finds c's glyph (in the font's memory, or read into the glyph buffer); returns its width,
+// 0 when it cannot be drawn.
+unsigned char_offset(u32 c, const u8 **glyph) {
     u32 begin, end;
     get_char_range(c, &begin, &end);
     unsigned width = glyph_width(begin, end);
     if (width == 0) return 0;
     if (end - begin > GLYPH_BYTES) tfp_printf("Character '%04d' is larger than allowed size\n", (int)c);
-    if (!read_at(begin, cur_str.font.font, width * bytes_per_column())) return 0;
-    return width;
+    *glyph = bytes_at(begin, cur_str.font.font, width * bytes_per_column());
+    return *glyph ? width : 0;
 }
 
 // Draws c at (x, y); returns the glyph's width.
 unsigned print_glyph(unsigned int x, unsigned int y, u32 c) {
-    unsigned width = char_offset(c);
+    const u8 *glyph = nullptr;
+    unsigned width = char_offset(c, &glyph);
     if (width == 0) {
         tfp_printf("Could not locate character U-%04x\n", (unsigned)c);
         return 0;
@@ -194,14 +201,10 @@ unsigned print_glyph(unsigned int x, unsigned int y, u32 c) {
     unsigned bpc = bytes_per_column();
     LCD_DrawStart(x, y, x + width - 1, y + height - 1, DRAW_NWSE);
     for (unsigned col = 0; col < width; col++) {
-        const u8 *bits = &cur_str.font.font[col * bpc];
-        // A byte at a time: clear bits are not drawn (text lies over what is already there),
-        // so an empty byte skips its eight rows at once.
-        for (unsigned row0 = 0; row0 < height; row0 += 8) {
-            unsigned byte = bits[row0 / 8];
-            for (unsigned row = row0; byte && row < height; row++, byte >>= 1)
-                if (byte & 1) LCD_DrawPixelXY(x + col, y + row, cur_str.color);
-        }
+        const u8 *bits = &glyph[col * bpc];
+        // A byte at a time: clear bits are not drawn, text lies over what is already there.
+        for (unsigned row0 = 0; row0 < height; row0 += 8)
+            LCD_DrawPixelBits(x + col, y + row0, bits[row0 / 8], height - row0, cur_str.color);
     }
     LCD_DrawStop();
     return width;

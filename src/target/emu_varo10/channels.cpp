@@ -40,44 +40,38 @@ void EMU_ReleaseInputs() {
     held = 0;
 }
 
+namespace {
+// How each input reads its control: an axis by position, a switch by its press counter and
+// the position it stands for. Read on every channel evaluation, so a table rather than a
+// switch over all twenty.
+enum class Kind : u8 { None, Axis, TwoPos, ThreePos };
+struct Control {
+    Kind kind;
+    int Gui::*field;
+    int position;
+};
+constexpr Control controls[INP_LAST] = {
+    {Kind::None, nullptr, 0},
+    {Kind::Axis, &Gui::aileron, 0},     {Kind::Axis, &Gui::elevator, 0},   {Kind::Axis, &Gui::throttle, 0},
+    {Kind::Axis, &Gui::rudder, 0},      {Kind::Axis, &Gui::aux4, 0},       {Kind::Axis, &Gui::aux5, 0},
+    {Kind::TwoPos, &Gui::rud_dr, 0},    {Kind::TwoPos, &Gui::rud_dr, 1},   {Kind::TwoPos, &Gui::ele_dr, 0},
+    {Kind::TwoPos, &Gui::ele_dr, 1},    {Kind::TwoPos, &Gui::ail_dr, 0},   {Kind::TwoPos, &Gui::ail_dr, 1},
+    {Kind::TwoPos, &Gui::gear, 0},      {Kind::TwoPos, &Gui::gear, 1},     {Kind::ThreePos, &Gui::mix, 0},
+    {Kind::ThreePos, &Gui::mix, 1},     {Kind::ThreePos, &Gui::mix, 2},    {Kind::ThreePos, &Gui::fmod, 0},
+    {Kind::ThreePos, &Gui::fmod, 1},    {Kind::ThreePos, &Gui::fmod, 2},
+};
+static_assert(INP_LAST == 21 && INP_AILERON == 1 && INP_AUX5 == 6 && INP_RUD_DR0 == 7 && INP_MIX0 == 15 &&
+              INP_FMOD2 == 20);
+} // namespace
+
 s32 CHAN_ReadInput(int channel) {
-    if (channel > INP_NONE && channel < INP_LAST && (held & (1u << channel))) return held_value[channel];
-    switch (channel) {
-    case INP_AILERON:
-        return analog(gui.aileron);
-    case INP_ELEVATOR:
-        return analog(gui.elevator);
-    case INP_THROTTLE:
-        return analog(gui.throttle);
-    case INP_RUDDER:
-        return analog(gui.rudder);
-    case INP_AUX4:
-        return analog(gui.aux4);
-    case INP_AUX5:
-        return analog(gui.aux5);
-    case INP_RUD_DR0:
-    case INP_RUD_DR1:
-        return two_pos(gui.rud_dr, channel - INP_RUD_DR0);
-    case INP_ELE_DR0:
-    case INP_ELE_DR1:
-        return two_pos(gui.ele_dr, channel - INP_ELE_DR0);
-    case INP_AIL_DR0:
-    case INP_AIL_DR1:
-        return two_pos(gui.ail_dr, channel - INP_AIL_DR0);
-    case INP_GEAR0:
-    case INP_GEAR1:
-        return two_pos(gui.gear, channel - INP_GEAR0);
-    case INP_MIX0:
-    case INP_MIX1:
-    case INP_MIX2:
-        return three_pos(gui.mix, channel - INP_MIX0);
-    case INP_FMOD0:
-    case INP_FMOD1:
-    case INP_FMOD2:
-        return three_pos(gui.fmod, channel - INP_FMOD0);
-    default:
-        return 0;
-    }
+    if (channel <= INP_NONE || channel >= INP_LAST) return 0;
+    if (held & (1u << channel)) return held_value[channel];
+    const Control &c = controls[channel];
+    int v = gui.*c.field;
+    if (c.kind == Kind::Axis) return analog(v);
+    if (c.kind == Kind::TwoPos) return two_pos(v, c.position);
+    return three_pos(v, c.position);
 }
 
 s32 CHAN_ReadRawInput(int channel) {

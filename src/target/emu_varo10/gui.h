@@ -7,12 +7,16 @@
 
 #include "common.h"
 
+#include <cstdio>
+
 // The window's panel fields; only the window host looks inside them.
 class Fl_Output;
 
 #define LCD_WIDTH 128
 #define LCD_HEIGHT 64
 #define LCD_SCALE 2
+// The largest enlargement the window offers.
+constexpr int LCD_MAX_SCALE = 8;
 
 // A pixel that is on is black; one that is off, and the cleared display, is grey.
 constexpr u8 LCD_OFF_LEVEL = 0xAA;
@@ -47,3 +51,7 @@ static inline bool lcd_pixel_on(int x, int y) {
 }
 // Enlarge the display image into gui.scaled_img by pixel replication.
 void pixel_mult();
+// The same `scale` times (1..LCD_MAX_SCALE) into `out`, which holds the whole enlarged image.
+void pixel_mult_scaled(u8 *out, int scale);
+// Writes the display image enlarged `scale` times as a PNG picture; false on failure.
+bool LCD_WritePng(FILE *fh, int scale);

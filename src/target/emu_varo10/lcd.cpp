@@ -2,7 +2,10 @@
 #include "target/emu_varo10/gui.h"
 #include "target/common/emu/emu.h"
 
+#include <png.h>
+
 #include <cstring>
+#include <vector>
 
 struct Gui gui;
 
@@ -74,6 +77,19 @@ void LCD_DrawPixels(unsigned color, u32 count) {
     }
 }
 
+void LCD_DrawPixelBits(unsigned x, unsigned y, u8 bits, unsigned rows, unsigned color) {
+    if (rows < 8) bits &= (u8)((1u << rows) - 1);
+    if (!bits) return;
+    // All but the last set pixel straight into the store; the last through LCD_DrawPixelXY,
+    // which leaves the write position where single pixels would have left it.
+    unsigned last = 31 - (unsigned)__builtin_clz(bits);
+    bits &= (u8)~(1u << last);
+    if ((u16)x < LCD_WIDTH)
+        for (unsigned r = 0; bits; r++, bits >>= 1)
+            if ((bits & 1) && (u16)(y + r) < LCD_HEIGHT) store((u16)x, (u16)(y + r), color);
+    LCD_DrawPixelXY(x, y + last, color);
+}
+
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color) {
     gui.xstart = x;
     gui.x = x;
@@ -98,17 +114,43 @@ void LCD_Contrast(unsigned contrast) {
 }
 
 void pixel_mult() {
-    constexpr int row_bytes = LCD_WIDTH * 3;
-    u8 *out = gui.scaled_img;
+    pixel_mult_scaled(gui.scaled_img, LCD_SCALE);
+}
+
+void pixel_mult_scaled(u8 *out, int scale) {
+    const int row_bytes = LCD_WIDTH * 3;
     for (int y = 0; y < LCD_HEIGHT; y++) {
         const u8 *row = &gui.image[y * row_bytes];
-        for (int r = 0; r < LCD_SCALE; r++) {
+        for (int r = 0; r < scale; r++) {
             for (int x = 0; x < LCD_WIDTH; x++) {
-                for (int c = 0; c < LCD_SCALE; c++) {
+                for (int c = 0; c < scale; c++) {
                     memcpy(out, &row[x * 3], 3);
                     out += 3;
                 }
             }
         }
     }
+}
+
+bool LCD_WritePng(FILE *fh, int scale) {
+    if (scale < 1 || scale > LCD_MAX_SCALE) return false;
+    const int w = LCD_WIDTH * scale, h = LCD_HEIGHT * scale;
+    std::vector<u8> rgb((size_t)w * h * 3);
+    pixel_mult_scaled(rgb.data(), scale);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, fh);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; y++)
+        png_write_row(png, &rgb[(size_t)y * w * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fflush(fh) == 0;
 }

@@ -4,9 +4,9 @@
 //
 //   service                        shared (common/emu, emu_varo10)   sim/          fltk/
 //   clock, timers, watchdog, power common/emu/clock.cpp, ticker.cpp  clock.cpp     clock.cpp
-//   window and its events          emu_varo10/keys.cpp (key map)     window.cpp    window.cpp
-//                                                                    script.cpp (scripted keys)
-//   display: pixel store, contrast emu_varo10/lcd.cpp                window.cpp    window.cpp
+//   window and its events          emu_varo10/keys.cpp (key map and  window.cpp    window.cpp
+//                                  the controls behind the inputs)   script.cpp (scripted keys)
+//   display: pixel store, contrast emu_varo10/lcd.cpp (and PNG)      window.cpp    window.cpp
 //   inputs and buttons             emu_varo10/channels.cpp           -             -
 //   sound                          common/emu/sine.cpp               sound.cpp     sound.cpp
 //   file system                    common/emu/fs.cpp                 -             -
@@ -59,6 +59,17 @@ void EMU_ReleaseInputs();
 
 // A key went down or up: `text` is the typed character (0 if none), `key` the key code.
 void EMU_KeyEvent(bool press, int text, int key, bool shift);
+
+// The controls behind inputs 1..20, for the window's mouse (keys.cpp). A stick or knob (inputs
+// 1..6) has a position 0..10; a switch input reads its switch's press counter. Other inputs
+// have no control: they read 0 and ignore what is done to them.
+bool EMU_InputIsAnalog(int input);
+int EMU_InputPosition(int input);
+// Puts a stick or knob at `pos`, kept within 0..10; a switch is not touched.
+void EMU_SetInputPosition(int input, int pos);
+// Moves a stick or knob `steps` steps (stopping at the ends), or presses a switch once per
+// step, whichever the sign.
+void EMU_StepInput(int input, int steps);
 
 // Every call into the operating system that saving a file makes (fs.cpp), in one table that a
 // test may point elsewhere to make a save fail (a full disk, a read-only folder); it must put

@@ -84,11 +84,10 @@ void remove_temp_files(const char *folder) {
     }
     closedir(d);
 }
+
+constexpr EmuFsCalls SYSTEM_CALLS = {sys_open, sys_write, ::fsync, ::close, ::rename, ::unlink};
 } // namespace
 
-namespace {
-constexpr EmuFsCalls SYSTEM_CALLS = {sys_open, sys_write, ::fsync, ::close, ::rename, ::unlink};
-}
 EmuFsCalls emu_fs_calls = SYSTEM_CALLS;
 const EmuFsCalls EMU_FS_SYSTEM_CALLS = SYSTEM_CALLS;
 

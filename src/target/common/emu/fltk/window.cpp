@@ -1,5 +1,6 @@
-// The emulator window: the display enlarged two times, the input and channel panels, and the
-// keyboard that drives the emulated controls.
+// The emulator window: the display enlarged (two times unless --zoom says otherwise), the input
+// and channel panels, the keyboard and the mouse that drive the emulated controls, the key help
+// and the display snapshot key.
 //
 // Everything here runs on the main thread, mostly from inside the window system's event calls.
 // Callbacks that run firmware code hold the ticks off while they do (see ticker.cpp).
@@ -17,8 +18,15 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 
 // The shared key map compares against these; they must be the toolkit's own key codes.
 static_assert(EMU_KEY_RETURN == FL_Enter);
@@ -29,10 +37,13 @@ static_assert(EMU_KEY_RIGHT == FL_Right);
 static_assert(EMU_KEY_DOWN == FL_Down);
 
 namespace {
-constexpr int W = LCD_WIDTH * LCD_SCALE;
-constexpr int H = LCD_HEIGHT * LCD_SCALE;
-constexpr int WIN_W = W + 340;
-constexpr int WIN_H = H > 306 ? H : 306;
+// The enlargement of the display (--zoom), and the layout that follows from it.
+int zoom = LCD_SCALE;
+int W = LCD_WIDTH * LCD_SCALE;
+int H = LCD_HEIGHT * LCD_SCALE;
+int WIN_W = W + 340;
+int WIN_H = H > 306 ? H : 306;
+constexpr int PANEL_W = 340;
 static_assert(NUM_INPUTS == INP_LAST - 1);
 constexpr int LABEL_LEN = 16;
 constexpr int FIELD_TEXT_SIZE = 10;
@@ -46,13 +57,66 @@ char channel_labels[NUM_OUT_CHANNELS][LABEL_LEN];
 bool panel_ready;
 int image_ypos;
 u32 shown_ms;
+// The enlarged image at a zoom other than the usual one (gui.scaled_img holds that one).
+std::vector<u8> zoomed_img;
 
 class image_box : public Fl_Box {
   public:
     image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
     void draw() override {
-        pixel_mult();
-        fl_draw_image(gui.scaled_img, x(), y(), w(), h(), 3, 0);
+        if (zoom == LCD_SCALE) {
+            pixel_mult();
+            fl_draw_image(gui.scaled_img, x(), y(), w(), h(), 3, 0);
+        } else {
+            pixel_mult_scaled(zoomed_img.data(), zoom);
+            fl_draw_image(zoomed_img.data(), x(), y(), w(), h(), 3, 0);
+        }
+    }
+};
+
+// Keys of the window itself, beside the transmitter's.
+constexpr int HELP_KEY = FL_F + 1;
+constexpr int SNAPSHOT_KEY = FL_F + 2;
+
+const char *const help_lines[] = {
+    "Keys (any key closes this help)",
+    "r f   right stick horizontal   + -",
+    "q a   left stick vertical      + -",
+    "e d   right stick vertical     + -",
+    "w s   left stick horizontal    + -",
+    "t g   knob AUX4 + -   y h  knob AUX5 + -",
+    "x RUD DR   c ELE DR   v AIL DR   z GEAR",
+    "b MIX (3 positions)   n FMODE (3 positions)",
+    "Shift+A Q  trim LV - +   Shift+D E  trim RV - +",
+    "Shift+S W  trim LH - +   Shift+F R  trim RH - +",
+    "Shift+G T  trim L - +    Shift+H Y  trim R - +",
+    "Arrows     LEFT RIGHT UP DOWN",
+    "Return     ENTER      Escape  EXIT",
+    "' or \\     power off (saves what changed)",
+    "F1         this help",
+    "F2         save the display as a PNG file",
+    "",
+    "Mouse on the input panel:",
+    "drag a stick or knob field right or up to",
+    "move it up, left or down to move it down;",
+    "the wheel steps it; a click flips a switch.",
+};
+
+// The key map, drawn over the panels.
+class help_box : public Fl_Box {
+  public:
+    help_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+    void draw() override {
+        fl_color(FL_BACKGROUND_COLOR);
+        fl_rectf(x(), y(), w(), h());
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_font(FL_COURIER, 10);
+        int line = 12;
+        int ty = y() + 4 + line;
+        for (const char *text : help_lines) {
+            fl_draw(text, x() + 6, ty);
+            ty += line;
+        }
     }
 };
 
@@ -64,18 +128,116 @@ class mywin : public Fl_Window {
 
 mywin *main_window;
 image_box *display_box;
+help_box *help;
+
+void show_help(bool on) {
+    // The fields would draw themselves over the help whenever their values change.
+    for (Fl_Output *f : gui.raw)
+        on ? f->hide() : f->show();
+    for (Fl_Output *f : gui.final)
+        on ? f->hide() : f->show();
+    on ? help->show() : help->hide();
+}
+
+// The folder the emulator was started in (the file system works inside its own folder).
+std::string start_dir;
+
+// Saves the display, as the window shows it, in the folder the emulator was started in, named
+// by the time of day.
+void save_snapshot() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    tm local;
+    localtime_r(&now.tv_sec, &local);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    char name[64];
+    snprintf(name, sizeof name, "varo10-%s-%03d.png", stamp, (int)(now.tv_usec / 1000));
+    // Never over an existing file ("x"): a second snapshot in the same millisecond fails
+    // rather than replaces the first.
+    std::string path = start_dir + name;
+    FILE *fh = fopen(path.c_str(), "wbx");
+    bool ok = fh && LCD_WritePng(fh, zoom);
+    if (fh && fclose(fh) != 0) ok = false;
+    if (!ok && fh) remove(path.c_str());
+    if (ok)
+        printf("Display saved as %s\n", name);
+    else
+        printf("Could not save the display as %s\n", name);
+    fflush(stdout);
+}
+
+// The input field under the mouse (1..20), or 0.
+int input_at(int x, int y) {
+    for (int i = 0; i < NUM_INPUTS; i++) {
+        const Fl_Output *f = gui.raw[i];
+        if (f->visible() && x >= f->x() && x < f->x() + f->w() && y >= f->y() && y < f->y() + f->h())
+            return i + 1;
+    }
+    return 0;
+}
+
+// A stick or knob being dragged with the mouse: where it and the mouse were at the press.
+struct Drag {
+    int input;
+    int start_pos;
+    int x0, y0;
+} drag;
+// Mouse travel for one step of a stick or knob.
+constexpr int DRAG_STEP_PX = 6;
 
 int mywin::handle(int event) {
     switch (event) {
+    case FL_PUSH: {
+        int input = input_at(Fl::event_x(), Fl::event_y());
+        if (!input) break;
+        EmuTicksHeld hold;
+        if (EMU_InputIsAnalog(input))
+            drag = {input, EMU_InputPosition(input), Fl::event_x(), Fl::event_y()};
+        else
+            EMU_StepInput(input, 1);
+        return 1;
+    }
+    case FL_DRAG:
+    case FL_RELEASE: // the mouse may have moved since the last drag event
+        if (drag.input) {
+            // Right and up move the control up, left and down move it down.
+            int moved = (Fl::event_x() - drag.x0) - (Fl::event_y() - drag.y0);
+            EmuTicksHeld hold;
+            EMU_SetInputPosition(drag.input, drag.start_pos + moved / DRAG_STEP_PX);
+            if (event == FL_RELEASE) drag.input = 0;
+            return 1;
+        }
+        break;
+    case FL_MOUSEWHEEL: {
+        int input = input_at(Fl::event_x(), Fl::event_y());
+        if (!input) break;
+        EmuTicksHeld hold;
+        EMU_StepInput(input, -Fl::event_dy());
+        return 1;
+    }
     case FL_KEYDOWN:
     case FL_SHORTCUT: // a key that reached no focus widget: the same press
     case FL_KEYUP: {
         bool press = event != FL_KEYUP;
         if (press) redraw();
+        int key = Fl::event_key();
+        if (press && help->visible()) {
+            // The key that closes the help does nothing else.
+            show_help(false);
+            return 1;
+        }
+        if (key == HELP_KEY || key == SNAPSHOT_KEY) {
+            if (press && key == HELP_KEY) show_help(true);
+            if (press && key == SNAPSHOT_KEY) {
+                EmuTicksHeld hold;
+                save_snapshot();
+            }
+            return 1;
+        }
         // The tick reads the control positions: change them between ticks.
         EmuTicksHeld hold;
-        EMU_KeyEvent(press, (unsigned char)Fl::event_text()[0], Fl::event_key(),
-                     Fl::event_state(FL_SHIFT) != 0);
+        EMU_KeyEvent(press, (unsigned char)Fl::event_text()[0], key, Fl::event_state(FL_SHIFT) != 0);
         return 1;
     }
     case FL_UNFOCUS:
@@ -89,8 +251,9 @@ int mywin::handle(int event) {
     case FL_FOCUS:
         return 1;
     default:
-        return Fl_Window::handle(event);
+        break;
     }
+    return Fl_Window::handle(event);
 }
 
 Fl_Output *make_field(int x, int y, int w, const char *label) {
@@ -144,7 +307,42 @@ void close_window(Fl_Widget *, void *) {
 }
 } // namespace
 
-void EMU_Args(int, char **) {}
+void EMU_Args(int argc, char **argv) {
+    static const char usage[] = "Usage: varo10-emu [--zoom N]\n"
+                                "  --zoom N   show the display N times enlarged, N = 1 to 8 (default 2)\n";
+    if (char *cwd = getcwd(nullptr, 0)) {
+        start_dir = std::string(cwd) + "/";
+        free(cwd);
+    }
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        const char *value = nullptr;
+        if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            fputs(usage, stdout);
+            exit(0);
+        } else if (!strcmp(arg, "--zoom")) {
+            value = i + 1 < argc ? argv[++i] : "";
+        } else if (!strncmp(arg, "--zoom=", 7)) {
+            value = arg + 7;
+        } else {
+            fprintf(stderr, "varo10-emu: unknown argument '%s'\n%s", arg, usage);
+            exit(2);
+        }
+        char *end;
+        long n = strtol(value, &end, 10);
+        if (!*value || *end || n < 1 || n > LCD_MAX_SCALE) {
+            fprintf(stderr, "varo10-emu: --zoom wants a whole number from 1 to %d, not '%s'\n%s",
+                    LCD_MAX_SCALE, value, usage);
+            exit(2);
+        }
+        zoom = (int)n;
+    }
+    W = LCD_WIDTH * zoom;
+    H = LCD_HEIGHT * zoom;
+    WIN_W = W + PANEL_W;
+    WIN_H = H > 306 ? H : 306;
+    if (zoom != LCD_SCALE) zoomed_img.assign((size_t)W * H * 3, 0);
+}
 
 void LCD_Init() {
     Fl::visual(FL_RGB);
@@ -173,6 +371,8 @@ void LCD_Init() {
             gui.final[k] = make_field(xs[c], y, 50, channel_labels[k]);
         }
     }
+    help = new help_box(W, 0, PANEL_W, WIN_H);
+    help->hide();
     panel_ready = true;
 
     main_window->end();
