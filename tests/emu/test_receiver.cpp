@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -231,14 +232,20 @@ TEST_P(DsmValue, ArrivesInTheRecordAsRead) {
 INSTANTIATE_TEST_SUITE_P(Values, DsmValue, ::testing::ValuesIn(dsm_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(DsmValue, WordsNotSetAreNotMarked) {
+// The flight log's counters go as 0 until set, so the transmitter's filter, which drops frames
+// whose counters jump, keeps taking them.
+TEST_F(DsmValue, FlightLogCountsFromZeroAndPassesTheFilter) {
     Model.num_channels = 6;
     Model.proto_opts[0] = 1;
+    Model.proto_opts[3] = 1; // F.Log filter on
     h.start();
     ASSERT_TRUE(EMU_RxSetNamed("RxV", 500));
     ASSERT_TRUE(h.run_callbacks(40));
-    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_VOLT1));
-    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_HOLDS));
+    memset((void *)Telemetry.updated, 0, sizeof Telemetry.updated);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_VOLT1)) << "later frames pass too";
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_HOLDS));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_HOLDS), 0);
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_RPM1)) << "no RPM frame without one set";
 }
 

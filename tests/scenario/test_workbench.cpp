@@ -53,6 +53,35 @@ TEST(Workbench, DevoReceiverValuesReachRecordAndMonitorUntilTheLinkIsLost) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// The shipped DSMX model (model 1, current) with telemetry on; its alarm 4 watches RxV above
+// 4.00 V, so the monitor comes up.
+TEST(Workbench, DsmReceiverValuesReachRecordAndMonitor) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    std::string model = dir + "/filesystem/varo10/models/model1.ini";
+    ASSERT_EQ(system(("sed -i 's/^Telemetry=Off/Telemetry=On/' '" + model + "'").c_str()), 0);
+    FILE *f = fopen(model.c_str(), "a");
+    ASSERT_TRUE(f);
+    fputs("[telemalarm4]\nsource=RxV\nvalue=400\n", f);
+    fclose(f);
+    SimRun run = run_sim(dir,
+                         "telemetry RxV 500\n"
+                         "telemetry FadesA 3\n"
+                         "telemetry Holds 1\n"
+                         "telemetry RPM 1200\n"
+                         "telemetry Temp 25\n"
+                         "wait 12000\n"
+                         "expect telemetry RxV 500\n"
+                         "expect telemetry FadesA 3\n"
+                         "expect telemetry Holds 1\n"
+                         "expect telemetry RPM 1200\n"
+                         "expect telemetry Temp 25\n"
+                         "expect screen " +
+                             GOLDEN + "receiver_dsm_monitor.txt\n",
+                         "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 struct ScriptCase {
     const char *name;
     const char *script;

@@ -322,8 +322,12 @@ void dsm_build_frame(int type) {
     p[0] = f.type;
     for (int k = 1; k <= 7; k++)
         put_word(p, k, NO_DATA, f.little_endian);
+    // The flight log always counts its fades, losses and holds (0 until set): a filter on the
+    // transmitter drops frames whose counters jump, and "no data" would be such a jump.
+    const int counters = f.type == 0x7F ? TELEM_DSM_FLOG_HOLDS - TELEM_DSM_FLOG_FADESA + 1 : 0;
     for (int k = 1; k <= f.count; k++)
-        if (has(f.first + k - 1)) put_word(p, k, (u16)get(f.first + k - 1, 0), f.little_endian);
+        if (has(f.first + k - 1) || k <= counters)
+            put_word(p, k, (u16)get(f.first + k - 1, 0), f.little_endian);
     if (f.type == 0x0A) {
         p[15] = 0;
         for (int i = 0; i < 4; i++)
