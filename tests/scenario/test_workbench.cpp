@@ -169,3 +169,15 @@ TEST(Workbench, RadioRateTakesOnlyReal) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("usage: varo10-sim"), std::string::npos) << run.output;
 }
+
+TEST(Workbench, HelpNamesEveryCommandAndTheExitStatuses) {
+    std::string dir = make_sim_dir("");
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir, "", "--help");
+    ASSERT_EQ(run.status, 0);
+    for (const char *text :
+         {"--radio-rate real", "telemetry NAME VALUE", "telemetry off", "telemetry on",
+          "expect channel N VALUE [TOLERANCE]", "expect input N VALUE", "expect screen FILE", "expect console TEXT",
+          "expect telemetry NAME VALUE", "Exit status", "1 at the first expectation", "2 for a\nbad command line"})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text;
+}

@@ -14,7 +14,6 @@
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -179,7 +178,7 @@ Transaction xact;
 // The receiver sends one frame per window, taking turns among the frame types that carry a set
 // value. A DEVO receiver whitens its frame with the transmitter chip's manufacturing ID, as the
 // transmitter does its packets, and closes it with the ID of the last packet it heard.
-namespace devo {
+namespace cyrf {
 constexpr u8 REG_TX_CTRL = 0x02, REG_RX_CTRL = 0x05, REG_RX_IRQ_STATUS = 0x07, REG_RX_COUNT = 0x09,
              REG_TX_BUFFER = 0x20, REG_RX_BUFFER = 0x21, REG_MFG_ID = 0x25;
 constexpr u8 RX_GO = 0x80, TX_GO = 0x80;
@@ -378,7 +377,7 @@ u8 read(u8 reg, int k, u8 echo) {
         return echo;
     }
 }
-} // namespace devo
+} // namespace cyrf
 
 // ---- AFHDS-2A: an A7105 whose FIFO holds the receiver's sensor frame after a receive window ----
 //
@@ -450,7 +449,9 @@ int read_pos;
 u8 sequence;
 u8 sport_sequence = 8; // the receiver's first frame says it has started
 bool sport_rssi_turn;
-u8 stream[256];
+// One round of records or packets for every value: a sensor packet takes at most 17 bytes.
+constexpr int LONGEST_RECORD = 17;
+u8 stream[32 * LONGEST_RECORD];
 int stream_len, stream_pos;
 
 void put_escaped(u8 b) {
@@ -462,6 +463,7 @@ void put_escaped(u8 b) {
 }
 
 void put_record(u8 id, u16 value) {
+    if (stream_len > (int)sizeof stream - LONGEST_RECORD) return;
     stream[stream_len++] = HUB_START;
     put_escaped(id);
     put_escaped((u8)value);
@@ -501,6 +503,7 @@ void put_sport_escaped(u8 b) {
 }
 
 void put_sport(u16 id, u32 v) {
+    if (stream_len > (int)sizeof stream - LONGEST_RECORD) return;
     stream[stream_len++] = SPORT_START;
     const u8 packet[8] = {0x1B, SPORT_PRIMARY, (u8)id, (u8)(id >> 8), (u8)v, (u8)(v >> 8), (u8)(v >> 16), (u8)(v >> 24)};
     for (u8 b : packet)
@@ -666,11 +669,11 @@ u8 cyrf_xfer(u8 out) {
     int k = xact.count - 2;
     u8 reg = xact.address & ADDRESS;
     if (xact.address & WRITE) {
-        devo::write(reg, k, out);
+        cyrf::write(reg, k, out);
         return out;
     }
     Receiver r = receiver();
-    return r == Receiver::DEVO || r == Receiver::DSM ? devo::read(reg, k, out) : out;
+    return r == Receiver::DEVO || r == Receiver::DSM ? cyrf::read(reg, k, out) : out;
 }
 } // namespace
 
