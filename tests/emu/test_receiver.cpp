@@ -174,7 +174,8 @@ TEST_P(Afhds2aReceiver, SensorFrameReachesTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Afhds2aReceiver,
-                         ::testing::Values(Afhds2aCase{"VoltOnly", true, false}, Afhds2aCase{"RssiOnly", false, true},
+                         ::testing::Values(Afhds2aCase{"VoltOnly", true, false},
+                                           Afhds2aCase{"RssiOnly", false, true},
                                            Afhds2aCase{"Both", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -262,15 +263,12 @@ TEST_F(FrskyHubReceiver, EveryValueArrivesAsRead) {
         int idx;
         s32 set, read;
     } cases[] = {
-        {TELEM_FRSKY_RSSI, 80, 80},        {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
-        {TELEM_FRSKY_VOLT2, 264, 264},     {TELEM_FRSKY_LQI, 100, 100},
-        {TELEM_FRSKY_LRSSI, -20, -20},     {TELEM_FRSKY_TEMP1, -5, -5},
-        {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
-        {TELEM_FRSKY_FUEL, 75, 75},        {TELEM_FRSKY_TEMP2, 40, 40},
-        {TELEM_FRSKY_CELL3, 410, 410},     {TELEM_FRSKY_CELL1, 395, 395},
-        {TELEM_FRSKY_CELL2, 400, 400},
-        {TELEM_FRSKY_CURRENT, 123, 123},   {TELEM_FRSKY_VARIO, -150, -150},
-        {TELEM_FRSKY_VOLT3, 1234, 1234},
+        {TELEM_FRSKY_RSSI, 80, 80},      {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
+        {TELEM_FRSKY_VOLT2, 264, 264},   {TELEM_FRSKY_LQI, 100, 100},     {TELEM_FRSKY_LRSSI, -20, -20},
+        {TELEM_FRSKY_TEMP1, -5, -5},     {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
+        {TELEM_FRSKY_FUEL, 75, 75},      {TELEM_FRSKY_TEMP2, 40, 40},     {TELEM_FRSKY_CELL3, 410, 410},
+        {TELEM_FRSKY_CELL1, 395, 395},   {TELEM_FRSKY_CELL2, 400, 400},   {TELEM_FRSKY_CURRENT, 123, 123},
+        {TELEM_FRSKY_VARIO, -150, -150}, {TELEM_FRSKY_VOLT3, 1234, 1234},
     };
     h.start();
     ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
@@ -307,17 +305,26 @@ TEST_F(FrskySportReceiver, EveryValueArrivesAsRead) {
         int idx;
         s32 set, read;
     } cases[] = {
-        {TELEM_FRSKY_RSSI, 90, 90},          {TELEM_FRSKY_VOLT1, 50, 50},
-        {TELEM_FRSKY_LQI, 100, 100},         {TELEM_FRSKY_LRSSI, -20, -20},
-        {TELEM_FRSKY_VOLT2, 264, 264},       {TELEM_FRSKY_VOLT3, 330, 330},
-        {TELEM_FRSKY_VOLTA, 1110, 1110},     {TELEM_FRSKY_TEMP1, -5, -5},
+        {TELEM_FRSKY_RSSI, 90, 90},
+        {TELEM_FRSKY_VOLT1, 50, 50},
+        {TELEM_FRSKY_LQI, 100, 100},
+        {TELEM_FRSKY_LRSSI, -20, -20},
+        {TELEM_FRSKY_VOLT2, 264, 264},
+        {TELEM_FRSKY_VOLT3, 330, 330},
+        {TELEM_FRSKY_VOLTA, 1110, 1110},
+        {TELEM_FRSKY_TEMP1, -5, -5},
         {TELEM_FRSKY_TEMP2, 126, 126}, // 0x7E: escaped
-        {TELEM_FRSKY_RPM, 3000, 3000},       {TELEM_FRSKY_CELL1, 395, 395},
-        {TELEM_FRSKY_CELL2, 400, 400},       {TELEM_FRSKY_CELL3, 410, 410},
+        {TELEM_FRSKY_RPM, 3000, 3000},
+        {TELEM_FRSKY_CELL1, 395, 395},
+        {TELEM_FRSKY_CELL2, 400, 400},
+        {TELEM_FRSKY_CELL3, 410, 410},
         {TELEM_FRSKY_FUEL, 125, 125}, // 0x7D: escaped
-        {TELEM_FRSKY_CURRENT, 123, 123},     {TELEM_FRSKY_VARIO, -150, -150},
-        {TELEM_GPS_LAT, -48123456, -48123456}, {TELEM_GPS_LONG, 51234567, 51234564},
-        {TELEM_GPS_ALT, 12500, 12500},       {TELEM_GPS_SPEED, 12345, 12345},
+        {TELEM_FRSKY_CURRENT, 123, 123},
+        {TELEM_FRSKY_VARIO, -150, -150},
+        {TELEM_GPS_LAT, -48123456, -48123456},
+        {TELEM_GPS_LONG, 51234567, 51234564},
+        {TELEM_GPS_ALT, 12500, 12500},
+        {TELEM_GPS_SPEED, 12345, 12345},
     };
     h.start();
     ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);

@@ -17,7 +17,8 @@ const std::string GOLDEN = CORVANE_SOURCE_DIR "/tests/scenario/golden/";
 std::string devo_dir() {
     std::string dir = make_sim_dir("filesystem/varo10");
     std::string fs = dir + "/filesystem/varo10";
-    if (dir.empty() || system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs + "/tx.ini'").c_str()) != 0)
+    if (dir.empty() ||
+        system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs + "/tx.ini'").c_str()) != 0)
         return "";
     FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
     if (!f) return "";
@@ -43,11 +44,12 @@ TEST(Workbench, DevoReceiverValuesReachRecordAndMonitorUntilTheLinkIsLost) {
                          "expect telemetry Volt2 123\n"
                          "expect telemetry Latitude -48123456\n"
                          "expect screen " +
-                             GOLDEN + "receiver_devo_monitor.txt\n"
-                                      "telemetry off\n"
-                                      "wait 11000\n"
-                                      "expect telemetry Volt2 123\n"
-                                      "expect screen " +
+                             GOLDEN +
+                             "receiver_devo_monitor.txt\n"
+                             "telemetry off\n"
+                             "wait 11000\n"
+                             "expect telemetry Volt2 123\n"
+                             "expect screen " +
                              GOLDEN + "receiver_devo_link_lost.txt\n",
                          "--radio-rate real");
     EXPECT_EQ(run.status, 0) << run.output;
@@ -100,8 +102,14 @@ const ScriptCase script_cases[] = {
      1,
      {"script.txt:2: expect channel 3 -9000 999", "expected channel 3 -9000 +-999", "found -10000"}},
     {"InputDiffers", "wait 500\nexpect input 1 5\n", 1, {"script.txt:2: expect input 1 5", "found 0"}},
-    {"ConsoleLineMissing", "expect console Nothing like it\n", 1, {"a console line containing 'Nothing like it'"}},
-    {"ScreenDiffers", "wait 500\nexpect screen blank.txt\n", 1, {"script.txt:2: expect screen blank.txt", "row "}},
+    {"ConsoleLineMissing",
+     "expect console Nothing like it\n",
+     1,
+     {"a console line containing 'Nothing like it'"}},
+    {"ScreenDiffers",
+     "wait 500\nexpect screen blank.txt\n",
+     1,
+     {"script.txt:2: expect screen blank.txt", "row "}},
     {"TelemetryNotInTheRecord", "wait 500\nexpect telemetry Volt1 7\n", 1, {"expected Volt1 7", "found 0"}},
     {"UnknownCommand", "wait 500\nfly away\n", 2, {"script.txt:2: unknown command: fly away"}},
     {"BadNumber", "expect channel 1 12x\n", 2, {"bad number"}},
@@ -151,8 +159,9 @@ TEST(Workbench, RadioRateRealSendsDevoPacketsEvery2400Microseconds) {
     while (std::getline(log, line)) {
         unsigned long long us;
         char chip[16], out[4];
-        if (sscanf(line.c_str(), "%llu %15s out %3s", &us, chip, out) == 3 && std::string(chip) == "CYRF6936" &&
-            std::string(out) == "80" && prev.find("CYRF6936 out 82") != std::string::npos)
+        if (sscanf(line.c_str(), "%llu %15s out %3s", &us, chip, out) == 3 &&
+            std::string(chip) == "CYRF6936" && std::string(out) == "80" &&
+            prev.find("CYRF6936 out 82") != std::string::npos)
             go.push_back(us);
         prev = line;
     }
@@ -175,9 +184,9 @@ TEST(Workbench, HelpNamesEveryCommandAndTheExitStatuses) {
     ASSERT_FALSE(dir.empty());
     SimRun run = run_sim(dir, "", "--help");
     ASSERT_EQ(run.status, 0);
-    for (const char *text :
-         {"--radio-rate real", "telemetry NAME VALUE", "telemetry off", "telemetry on",
-          "expect channel N VALUE [TOLERANCE]", "expect input N VALUE", "expect screen FILE", "expect console TEXT",
-          "expect telemetry NAME VALUE", "Exit status", "1 at the first expectation", "2 for a\nbad command line"})
+    for (const char *text : {"--radio-rate real", "telemetry NAME VALUE", "telemetry off", "telemetry on",
+                             "expect channel N VALUE [TOLERANCE]", "expect input N VALUE",
+                             "expect screen FILE", "expect console TEXT", "expect telemetry NAME VALUE",
+                             "Exit status", "1 at the first expectation", "2 for a\nbad command line"})
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
 }

@@ -60,8 +60,8 @@ Receiver receiver() {
 }
 
 constexpr int DEVO_INDICES[] = {
-    TELEM_DEVO_VOLT1, TELEM_DEVO_VOLT2, TELEM_DEVO_VOLT3, TELEM_DEVO_TEMP1,  TELEM_DEVO_TEMP2,
-    TELEM_DEVO_TEMP3, TELEM_DEVO_TEMP4, TELEM_DEVO_RPM1,  TELEM_DEVO_RPM2,   TELEM_GPS_LAT,
+    TELEM_DEVO_VOLT1, TELEM_DEVO_VOLT2, TELEM_DEVO_VOLT3, TELEM_DEVO_TEMP1, TELEM_DEVO_TEMP2,
+    TELEM_DEVO_TEMP3, TELEM_DEVO_TEMP4, TELEM_DEVO_RPM1,  TELEM_DEVO_RPM2,  TELEM_GPS_LAT,
     TELEM_GPS_LONG,   TELEM_GPS_ALT,    TELEM_GPS_SPEED,  TELEM_GPS_TIME,
 };
 
@@ -75,41 +75,72 @@ struct DsmWordFrame {
     bool little_endian;
 };
 constexpr DsmWordFrame DSM_WORD_FRAMES[] = {
-    {0x7F, TELEM_DSM_FLOG_FADESA, 7, false},  {0x03, TELEM_DSM_AMPS1, 1, false},
-    {0x11, TELEM_DSM_AIRSPEED, 1, false},     {0x12, TELEM_DSM_ALTITUDE, 2, false},
-    {0x14, TELEM_DSM_GFORCE_X, 7, false},     {0x18, TELEM_DSM_RXPCAP_AMPS, 3, true},
-    {0x34, TELEM_DSM_FPCAP_AMPS, 3, true},    {0x40, TELEM_DSM_VARIO_ALTITUDE, 7, false},
+    {0x7F, TELEM_DSM_FLOG_FADESA, 7, false}, {0x03, TELEM_DSM_AMPS1, 1, false},
+    {0x11, TELEM_DSM_AIRSPEED, 1, false},    {0x12, TELEM_DSM_ALTITUDE, 2, false},
+    {0x14, TELEM_DSM_GFORCE_X, 7, false},    {0x18, TELEM_DSM_RXPCAP_AMPS, 3, true},
+    {0x34, TELEM_DSM_FPCAP_AMPS, 3, true},   {0x40, TELEM_DSM_VARIO_ALTITUDE, 7, false},
     {0x0A, TELEM_DSM_PBOX_VOLT1, 4, false}, // with the four alarm flags in byte 15
 };
 constexpr int DSM_NUM_WORD_FRAMES = sizeof DSM_WORD_FRAMES / sizeof DSM_WORD_FRAMES[0];
 // Then the RPM, voltage and temperature frame (0x7E).
 constexpr int DSM_INDICES[] = {
-    TELEM_DSM_FLOG_FADESA,     TELEM_DSM_FLOG_FADESB,       TELEM_DSM_FLOG_FADESL,     TELEM_DSM_FLOG_FADESR,
-    TELEM_DSM_FLOG_FRAMELOSS,  TELEM_DSM_FLOG_HOLDS,        TELEM_DSM_FLOG_VOLT1,      TELEM_DSM_FLOG_VOLT2,
-    TELEM_DSM_FLOG_RPM1,       TELEM_DSM_FLOG_TEMP1,        TELEM_DSM_AMPS1,           TELEM_DSM_AIRSPEED,
-    TELEM_DSM_ALTITUDE,        TELEM_DSM_ALTITUDE_MAX,      TELEM_DSM_GFORCE_X,        TELEM_DSM_GFORCE_Y,
-    TELEM_DSM_GFORCE_Z,        TELEM_DSM_GFORCE_XMAX,       TELEM_DSM_GFORCE_YMAX,     TELEM_DSM_GFORCE_ZMAX,
-    TELEM_DSM_GFORCE_ZMIN,     TELEM_DSM_RXPCAP_AMPS,       TELEM_DSM_RXPCAP_CAPACITY, TELEM_DSM_RXPCAP_VOLT,
-    TELEM_DSM_FPCAP_AMPS,      TELEM_DSM_FPCAP_CAPACITY,    TELEM_DSM_FPCAP_TEMP,      TELEM_DSM_VARIO_ALTITUDE,
-    TELEM_DSM_VARIO_CLIMBRATE1, TELEM_DSM_VARIO_CLIMBRATE2, TELEM_DSM_VARIO_CLIMBRATE3, TELEM_DSM_VARIO_CLIMBRATE4,
-    TELEM_DSM_VARIO_CLIMBRATE5, TELEM_DSM_VARIO_CLIMBRATE6, TELEM_DSM_PBOX_VOLT1,      TELEM_DSM_PBOX_VOLT2,
-    TELEM_DSM_PBOX_CAPACITY1,  TELEM_DSM_PBOX_CAPACITY2,    TELEM_DSM_PBOX_ALARMV1,    TELEM_DSM_PBOX_ALARMV2,
-    TELEM_DSM_PBOX_ALARMC1,    TELEM_DSM_PBOX_ALARMC2,
+    TELEM_DSM_FLOG_FADESA,
+    TELEM_DSM_FLOG_FADESB,
+    TELEM_DSM_FLOG_FADESL,
+    TELEM_DSM_FLOG_FADESR,
+    TELEM_DSM_FLOG_FRAMELOSS,
+    TELEM_DSM_FLOG_HOLDS,
+    TELEM_DSM_FLOG_VOLT1,
+    TELEM_DSM_FLOG_VOLT2,
+    TELEM_DSM_FLOG_RPM1,
+    TELEM_DSM_FLOG_TEMP1,
+    TELEM_DSM_AMPS1,
+    TELEM_DSM_AIRSPEED,
+    TELEM_DSM_ALTITUDE,
+    TELEM_DSM_ALTITUDE_MAX,
+    TELEM_DSM_GFORCE_X,
+    TELEM_DSM_GFORCE_Y,
+    TELEM_DSM_GFORCE_Z,
+    TELEM_DSM_GFORCE_XMAX,
+    TELEM_DSM_GFORCE_YMAX,
+    TELEM_DSM_GFORCE_ZMAX,
+    TELEM_DSM_GFORCE_ZMIN,
+    TELEM_DSM_RXPCAP_AMPS,
+    TELEM_DSM_RXPCAP_CAPACITY,
+    TELEM_DSM_RXPCAP_VOLT,
+    TELEM_DSM_FPCAP_AMPS,
+    TELEM_DSM_FPCAP_CAPACITY,
+    TELEM_DSM_FPCAP_TEMP,
+    TELEM_DSM_VARIO_ALTITUDE,
+    TELEM_DSM_VARIO_CLIMBRATE1,
+    TELEM_DSM_VARIO_CLIMBRATE2,
+    TELEM_DSM_VARIO_CLIMBRATE3,
+    TELEM_DSM_VARIO_CLIMBRATE4,
+    TELEM_DSM_VARIO_CLIMBRATE5,
+    TELEM_DSM_VARIO_CLIMBRATE6,
+    TELEM_DSM_PBOX_VOLT1,
+    TELEM_DSM_PBOX_VOLT2,
+    TELEM_DSM_PBOX_CAPACITY1,
+    TELEM_DSM_PBOX_CAPACITY2,
+    TELEM_DSM_PBOX_ALARMV1,
+    TELEM_DSM_PBOX_ALARMV2,
+    TELEM_DSM_PBOX_ALARMC1,
+    TELEM_DSM_PBOX_ALARMC2,
 };
 
 // The link's own values, then what the sensor hub sends in its byte stream.
 constexpr int FRSKY_HUB_INDICES[] = {
-    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1, TELEM_FRSKY_VOLT2, TELEM_FRSKY_LQI,   TELEM_FRSKY_LRSSI,
-    TELEM_FRSKY_VOLT3, TELEM_FRSKY_TEMP1, TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,   TELEM_FRSKY_CELL1,
-    TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3, TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5, TELEM_FRSKY_CELL6,
+    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1,   TELEM_FRSKY_VOLT2, TELEM_FRSKY_LQI,   TELEM_FRSKY_LRSSI,
+    TELEM_FRSKY_VOLT3, TELEM_FRSKY_TEMP1,   TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,   TELEM_FRSKY_CELL1,
+    TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3,   TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5, TELEM_FRSKY_CELL6,
     TELEM_FRSKY_FUEL,  TELEM_FRSKY_CURRENT, TELEM_FRSKY_VARIO,
 };
 
 // The link's own values, then what the sensors on the sensor port send.
 constexpr int FRSKY_SPORT_INDICES[] = {
-    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1, TELEM_FRSKY_LQI,   TELEM_FRSKY_LRSSI, TELEM_FRSKY_VOLT2,
-    TELEM_FRSKY_VOLT3, TELEM_FRSKY_VOLTA, TELEM_FRSKY_TEMP1, TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,
-    TELEM_FRSKY_CELL1, TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3, TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5,
+    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1, TELEM_FRSKY_LQI,     TELEM_FRSKY_LRSSI, TELEM_FRSKY_VOLT2,
+    TELEM_FRSKY_VOLT3, TELEM_FRSKY_VOLTA, TELEM_FRSKY_TEMP1,   TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,
+    TELEM_FRSKY_CELL1, TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3,   TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5,
     TELEM_FRSKY_CELL6, TELEM_FRSKY_FUEL,  TELEM_FRSKY_CURRENT, TELEM_FRSKY_VARIO, TELEM_GPS_LAT,
     TELEM_GPS_LONG,    TELEM_GPS_ALT,     TELEM_GPS_SPEED,
 };
@@ -185,11 +216,11 @@ constexpr u8 RX_GO = 0x80, TX_GO = 0x80;
 constexpr u8 RXC = 0x02; // receive complete, no error
 constexpr int LEN = 16;
 
-u8 sent[LEN];    // the last packet the transmitter sent
-u8 mfg[6];       // the transmitter chip's manufacturing ID, as the chip told it
-u8 frame[LEN];   // what the receiver answers in the open window
-bool pending;    // a frame waits to be read
-int next_type;   // the frame type to try first next time
+u8 sent[LEN];  // the last packet the transmitter sent
+u8 mfg[6];     // the transmitter chip's manufacturing ID, as the chip told it
+u8 frame[LEN]; // what the receiver answers in the open window
+bool pending;  // a frame waits to be read
+int next_type; // the frame type to try first next time
 
 bool type_has_values(int type) {
     switch (type) {
@@ -505,7 +536,8 @@ void put_sport_escaped(u8 b) {
 void put_sport(u16 id, u32 v) {
     if (stream_len > (int)sizeof stream - LONGEST_RECORD) return;
     stream[stream_len++] = SPORT_START;
-    const u8 packet[8] = {0x1B, SPORT_PRIMARY, (u8)id, (u8)(id >> 8), (u8)v, (u8)(v >> 8), (u8)(v >> 16), (u8)(v >> 24)};
+    const u8 packet[8] = {0x1B,  SPORT_PRIMARY, (u8)id,        (u8)(id >> 8),
+                          (u8)v, (u8)(v >> 8),  (u8)(v >> 16), (u8)(v >> 24)};
     for (u8 b : packet)
         put_sport_escaped(b);
 }
@@ -519,7 +551,8 @@ u32 sport_position(s32 a, bool longitude) {
 
 void refill_sport_stream() {
     stream_len = stream_pos = 0;
-    if (has(TELEM_FRSKY_VOLT3)) put_sport(0xF102, (u32)clamp_byte((get(TELEM_FRSKY_VOLT3, 0) * 100 + 131) / 132));
+    if (has(TELEM_FRSKY_VOLT3))
+        put_sport(0xF102, (u32)clamp_byte((get(TELEM_FRSKY_VOLT3, 0) * 100 + 131) / 132));
     s32 gain = (u8)Model.proto_opts[SPORT_AD2GAIN_OPTION] * 132;
     if (has(TELEM_FRSKY_VOLT2) && gain)
         put_sport(0xF103, (u32)clamp_byte((get(TELEM_FRSKY_VOLT2, 0) * 10000 + gain - 1) / gain));
@@ -544,7 +577,8 @@ void refill_sport_stream() {
     if (has(TELEM_GPS_LONG)) put_sport(0x0800, sport_position(get(TELEM_GPS_LONG, 0), true));
     if (has(TELEM_GPS_ALT)) put_sport(0x0820, (u32)(get(TELEM_GPS_ALT, 0) / 10)); // centimetres
     // Thousandths of a knot; the transmitter reads v x 5556 / 10800 millimetres a second.
-    if (has(TELEM_GPS_SPEED)) put_sport(0x0830, (u32)(((int64_t)get(TELEM_GPS_SPEED, 0) * 10800 + 5555) / 5556));
+    if (has(TELEM_GPS_SPEED))
+        put_sport(0x0830, (u32)(((int64_t)get(TELEM_GPS_SPEED, 0) * 10800 + 5555) / 5556));
 }
 
 // The CRC of the frame check: the reflected table of 0x8408, used shifting left.
@@ -659,7 +693,6 @@ u8 xfer(u8 out) {
 }
 } // namespace frsky
 
-
 u8 cyrf_xfer(u8 out) {
     constexpr u8 WRITE = 0x80, ADDRESS = 0x3F;
     if (xact.count++ == 0) {
@@ -688,7 +721,8 @@ u8 EMU_StubXfer(int module, u8 out) {
     case CYRF6936:
         return cyrf_xfer(out);
     case CC2500:
-        return receiver() == Receiver::FRSKY_HUB || receiver() == Receiver::FRSKY_SPORT ? frsky::xfer(out) : out;
+        return receiver() == Receiver::FRSKY_HUB || receiver() == Receiver::FRSKY_SPORT ? frsky::xfer(out)
+                                                                                        : out;
     case A7105:
         if (xact.count++ == 0) {
             xact.address = out;
