@@ -84,6 +84,42 @@ TEST(Workbench, DsmReceiverValuesReachRecordAndMonitor) {
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// The DEVO model flown over FrskyX: the sensor port's values on the FrSky monitor (alarm 4
+// watches Volt1 above 4.00 V and brings it up).
+TEST(Workbench, FrskyxReceiverValuesReachRecordAndMonitor) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    std::string fs = dir + "/filesystem/varo10";
+    ASSERT_EQ(system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs +
+                      "/tx.ini' && sed -i "
+                      "'s/^protocol=DEVO/protocol=FrskyX/; /^Telemetry=/d' '" +
+                      fs + "/models/model4.ini'")
+                         .c_str()),
+              0);
+    FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
+    ASSERT_TRUE(f);
+    fputs("[telemalarm4]\nsource=Volt1\nvalue=400\n", f);
+    fclose(f);
+    SimRun run = run_sim(dir,
+                         "telemetry Volt1 500\n"
+                         "telemetry RSSI 90\n"
+                         "telemetry Temp1 25\n"
+                         "telemetry RPM 3000\n"
+                         "telemetry C1 395\n"
+                         "telemetry C2 400\n"
+                         "wait 12000\n"
+                         "expect telemetry Volt1 500\n"
+                         "expect telemetry RSSI 90\n"
+                         "expect telemetry Temp1 25\n"
+                         "expect telemetry RPM 3000\n"
+                         "expect telemetry MinCell 395\n"
+                         "expect telemetry AllCell 795\n"
+                         "expect screen " +
+                             GOLDEN + "receiver_frskyx_monitor.txt\n",
+                         "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
 struct ScriptCase {
     const char *name;
     const char *script;
