@@ -46,7 +46,7 @@ inline std::string make_script(uint32_t seed, uint32_t virtual_ms) {
     auto tap = [&](const char *key, uint32_t ms) {
         out += "tap ";
         out += key;
-        out += " " + std::to_string(ms) + "\n";
+        out.append(" ").append(std::to_string(ms)).append("\n");
         t += ms;
     };
     auto wait = [&](uint32_t ms) {
