@@ -71,8 +71,8 @@ inline std::string make_script(uint32_t seed, uint32_t virtual_ms) {
 
     while (t < virtual_ms) {
         uint32_t what = r.below(100);
-        if (what < 40) { // a short tap of a navigation button
-            tap(pick(r, nav_biased), r.range(40, 200));
+        if (what < 40) { // a short tap of a navigation button, now and then shorter than a scan
+            tap(pick(r, nav_biased), r.below(8) ? r.range(40, 200) : r.range(1, 15));
             wait(r.range(20, 300));
         } else if (what < 47) { // a long press, which repeats
             tap(pick(r, nav), r.range(550, 2500));
