@@ -145,12 +145,11 @@ TEST_F(Q303Test, CameraTogglesAfterFiftyPackets) {
         Model.proto_opts[0] = (s16)format;
         hh.start();
         hh.run_callbacks(5);
-        const int byte = at; // clang 14 cannot capture a structured binding in a lambda
         auto cmd = [&](s32 ch5) {
             Channels[4] = ch5;
             hh.run_callbacks(1);
             Bytes p = xn297::decode(nrf.sent.back().data).payload;
-            return (u8)(p[byte] & ~0x02);
+            return (u8)(p[at] & ~0x02);
         };
         EXPECT_EQ(cmd(1), 0) << "ignored in the first 50 packets";
         for (int i = 0; i < 50; i++)
