@@ -86,15 +86,15 @@ void build_packet(bool bind) {
 
 void send_packet(bool bind) {
     build_packet(bind);
-    const u8 ch = bind ? chans[0] : chans[current_chan];
+    const u8 ch = bind ? chans[0] : chans[current_chan]; // binding on channel 0
     if (!bind) current_chan = (u8)((current_chan + 1) % 4);
-    NRF24L01_WriteReg(NRF24L01_05_RF_CH, bind ? 0 : ch);
+    NRF24L01_WriteReg(NRF24L01_05_RF_CH, ch);
     // Through standby back to transmit.
     NRF24L01_SetTxRxMode(TXRX_OFF);
     NRF24L01_SetTxRxMode(TX_EN);
     nrf::xn297_send(packet, PACKET_SIZE);
     if (telemetry()) NRF24L01_WriteReg(NRF24L01_00_CONFIG, 0x03); // listen for the answer
-    tfp_printf("next chan 0x%02x, bind %d, data %02x\n", bind ? 0 : ch, bind ? 1 : 0, packet[0]);
+    tfp_printf("next chan 0x%02x, bind %d, data %02x\n", ch, bind ? 1 : 0, packet[0]);
     nrf::follow_power(tx_power);
 }
 

@@ -130,7 +130,14 @@ TEST_F(Q303Test, Cx10dSixteenHopsAndPulseWidths) {
 }
 
 TEST_F(Q303Test, CameraTogglesAfterFiftyPackets) {
-    for (auto [format, off_bit, at] : {std::tuple{CX10D, 0x80, 10}, std::tuple{CX10WD, 0x20, 9}}) {
+    struct Case {
+        int format;
+        u8 off_bit;
+        int at; // the byte that carries the command
+    };
+    for (const Case &c : {Case{CX10D, 0x80, 10}, Case{CX10WD, 0x20, 9}}) {
+        const int format = c.format, at = c.at;
+        const u8 off_bit = c.off_bit;
         SCOPED_TRACE(format);
         ProtocolHarness hh(PROTOCOL_Q303);
         FakeNrf nrf;
@@ -138,12 +145,11 @@ TEST_F(Q303Test, CameraTogglesAfterFiftyPackets) {
         Model.proto_opts[0] = (s16)format;
         hh.start();
         hh.run_callbacks(5);
-        const int byte = at; // clang 14 cannot capture a structured binding in a lambda
         auto cmd = [&](s32 ch5) {
             Channels[4] = ch5;
             hh.run_callbacks(1);
             Bytes p = xn297::decode(nrf.sent.back().data).payload;
-            return (u8)(p[byte] & ~0x02);
+            return (u8)(p[at] & ~0x02);
         };
         EXPECT_EQ(cmd(1), 0) << "ignored in the first 50 packets";
         for (int i = 0; i < 50; i++)
