@@ -40,37 +40,16 @@ void EMU_ReleaseInputs() {
     held = 0;
 }
 
-namespace {
-// How each input reads its control: an axis by position, a switch by its press counter and
-// the position it stands for. Read on every channel evaluation, so a table rather than a
-// switch over all twenty.
-enum class Kind : u8 { None, Axis, TwoPos, ThreePos };
-struct Control {
-    Kind kind;
-    int Gui::*field;
-    int position;
-};
-constexpr Control controls[INP_LAST] = {
-    {Kind::None, nullptr, 0},
-    {Kind::Axis, &Gui::aileron, 0},     {Kind::Axis, &Gui::elevator, 0},   {Kind::Axis, &Gui::throttle, 0},
-    {Kind::Axis, &Gui::rudder, 0},      {Kind::Axis, &Gui::aux4, 0},       {Kind::Axis, &Gui::aux5, 0},
-    {Kind::TwoPos, &Gui::rud_dr, 0},    {Kind::TwoPos, &Gui::rud_dr, 1},   {Kind::TwoPos, &Gui::ele_dr, 0},
-    {Kind::TwoPos, &Gui::ele_dr, 1},    {Kind::TwoPos, &Gui::ail_dr, 0},   {Kind::TwoPos, &Gui::ail_dr, 1},
-    {Kind::TwoPos, &Gui::gear, 0},      {Kind::TwoPos, &Gui::gear, 1},     {Kind::ThreePos, &Gui::mix, 0},
-    {Kind::ThreePos, &Gui::mix, 1},     {Kind::ThreePos, &Gui::mix, 2},    {Kind::ThreePos, &Gui::fmod, 0},
-    {Kind::ThreePos, &Gui::fmod, 1},    {Kind::ThreePos, &Gui::fmod, 2},
-};
 static_assert(INP_LAST == 21 && INP_AILERON == 1 && INP_AUX5 == 6 && INP_RUD_DR0 == 7 && INP_MIX0 == 15 &&
               INP_FMOD2 == 20);
-} // namespace
 
 s32 CHAN_ReadInput(int channel) {
     if (channel <= INP_NONE || channel >= INP_LAST) return 0;
     if (held & (1u << channel)) return held_value[channel];
-    const Control &c = controls[channel];
+    const InputControl &c = input_controls[channel];
     int v = gui.*c.field;
-    if (c.kind == Kind::Axis) return analog(v);
-    if (c.kind == Kind::TwoPos) return two_pos(v, c.position);
+    if (c.kind == InputKind::Axis) return analog(v);
+    if (c.kind == InputKind::TwoPos) return two_pos(v, c.position);
     return three_pos(v, c.position);
 }
 

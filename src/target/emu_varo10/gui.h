@@ -39,6 +39,29 @@ struct Gui {
 };
 extern struct Gui gui;
 
+// The control behind each input 1..20 (index 0 is no input): an axis by its position, a
+// switch by its press counter and the position of it that the input stands for (several
+// switch inputs read one counter). Read on every channel evaluation, so a table.
+enum class InputKind : u8 { None, Axis, TwoPos, ThreePos };
+struct InputControl {
+    InputKind kind;
+    int Gui::*field;
+    int position;
+};
+inline constexpr InputControl input_controls[21] = {
+    {InputKind::None, nullptr, 0},        {InputKind::Axis, &Gui::aileron, 0},
+    {InputKind::Axis, &Gui::elevator, 0}, {InputKind::Axis, &Gui::throttle, 0},
+    {InputKind::Axis, &Gui::rudder, 0},   {InputKind::Axis, &Gui::aux4, 0},
+    {InputKind::Axis, &Gui::aux5, 0},     {InputKind::TwoPos, &Gui::rud_dr, 0},
+    {InputKind::TwoPos, &Gui::rud_dr, 1}, {InputKind::TwoPos, &Gui::ele_dr, 0},
+    {InputKind::TwoPos, &Gui::ele_dr, 1}, {InputKind::TwoPos, &Gui::ail_dr, 0},
+    {InputKind::TwoPos, &Gui::ail_dr, 1}, {InputKind::TwoPos, &Gui::gear, 0},
+    {InputKind::TwoPos, &Gui::gear, 1},   {InputKind::ThreePos, &Gui::mix, 0},
+    {InputKind::ThreePos, &Gui::mix, 1},  {InputKind::ThreePos, &Gui::mix, 2},
+    {InputKind::ThreePos, &Gui::fmod, 0}, {InputKind::ThreePos, &Gui::fmod, 1},
+    {InputKind::ThreePos, &Gui::fmod, 2},
+};
+
 // Labels of the four stick axes in the input panel.
 extern const char *const tx_stick_names[4];
 // Key hints of the 20 inputs, in input order.

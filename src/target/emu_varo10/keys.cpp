@@ -39,21 +39,8 @@ void cycle(int &count) {
     count = (count + 1) % 6;
 }
 
-// The control behind each input 1..20: several switch inputs read one counter.
-struct InputControl {
-    int Gui::*field;
-    bool analog;
-};
-constexpr InputControl input_controls[20] = {
-    {&Gui::aileron, true}, {&Gui::elevator, true}, {&Gui::throttle, true}, {&Gui::rudder, true},
-    {&Gui::aux4, true},    {&Gui::aux5, true},     {&Gui::rud_dr, false},  {&Gui::rud_dr, false},
-    {&Gui::ele_dr, false}, {&Gui::ele_dr, false},  {&Gui::ail_dr, false},  {&Gui::ail_dr, false},
-    {&Gui::gear, false},   {&Gui::gear, false},    {&Gui::mix, false},     {&Gui::mix, false},
-    {&Gui::mix, false},    {&Gui::fmod, false},    {&Gui::fmod, false},    {&Gui::fmod, false},
-};
-
 const InputControl *control_of(int input) {
-    return input >= 1 && input <= 20 ? &input_controls[input - 1] : nullptr;
+    return input >= 1 && input <= 20 ? &input_controls[input] : nullptr;
 }
 
 void move_control(int key) {
@@ -139,7 +126,7 @@ void EMU_KeyEvent(bool press, int text, int key, bool shift) {
 
 bool EMU_InputIsAnalog(int input) {
     const InputControl *c = control_of(input);
-    return c && c->analog;
+    return c && c->kind == InputKind::Axis;
 }
 
 int EMU_InputPosition(int input) {
@@ -149,13 +136,13 @@ int EMU_InputPosition(int input) {
 
 void EMU_SetInputPosition(int input, int pos) {
     const InputControl *c = control_of(input);
-    if (c && c->analog) step(gui.*c->field, pos - gui.*c->field);
+    if (c && c->kind == InputKind::Axis) step(gui.*c->field, pos - gui.*c->field);
 }
 
 void EMU_StepInput(int input, int steps) {
     const InputControl *c = control_of(input);
     if (!c || !steps) return;
-    if (c->analog) {
+    if (c->kind == InputKind::Axis) {
         step(gui.*c->field, steps);
         return;
     }
