@@ -21,11 +21,9 @@ template <typename F> std::string console_of(F fn) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-// A new empty folder under /tmp; "" if none could be made.
-inline std::string make_scratch_folder() {
-    char tmpl[] = "/tmp/corvane-test-XXXXXX";
-    return mkdtemp(tmpl) ? std::string(tmpl) : std::string();
-}
+// A new empty folder under /tmp; "" if none could be made. It is removed when the test that made
+// it ends, or kept and named on the console when that test failed.
+std::string make_scratch_folder();
 
 // A fresh folder made the current directory by enter() and removed by leave(), which returns
 // to where the test was; for fixtures that derive from another fixture already.

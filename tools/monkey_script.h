@@ -71,8 +71,8 @@ inline std::string make_script(uint32_t seed, uint32_t virtual_ms) {
 
     while (t < virtual_ms) {
         uint32_t what = r.below(100);
-        if (what < 40) { // a short tap of a navigation button
-            tap(pick(r, nav_biased), r.range(40, 200));
+        if (what < 40) { // a short tap of a navigation button, now and then shorter than a scan
+            tap(pick(r, nav_biased), r.below(8) ? r.range(40, 200) : r.range(1, 15));
             wait(r.range(20, 300));
         } else if (what < 47) { // a long press, which repeats
             tap(pick(r, nav), r.range(550, 2500));
@@ -96,8 +96,24 @@ inline std::string make_script(uint32_t seed, uint32_t virtual_ms) {
         } else if (what < 78) { // trims: a tap, or a hold that repeats
             tap(pick(r, trims), r.below(3) ? r.range(40, 150) : r.range(600, 3000));
             wait(r.range(20, 200));
-        } else if (what < 84) {
+        } else if (what < 80) {
             wait(r.range(100, 4000));
+        } else if (what < 84) { // into the mixer and its editors, where a plain walk seldom goes
+            home();
+            taps("Return", 2); // main menu, model menu
+            taps("Down", 1);   // the mixer in advanced mode, the first standard page otherwise
+            tap("Return", 100);
+            wait(200);
+            taps("Down", r.below(8));
+            if (r.below(3) == 0) tap("Right", r.range(600, 1500)); // long: reorder the channels
+            tap("Return", 100);
+            wait(300);
+            for (uint32_t deep = r.range(1, 4); deep; deep--) {
+                taps("Down", r.below(6));
+                taps(r.below(2) ? "Right" : "Left", r.below(4));
+                tap("Return", 100);
+                wait(300);
+            }
         } else if (what < 95) { // a page of a menu: main menu entry, then a submenu entry
             home();
             tap("Return", 100);

@@ -259,12 +259,18 @@ void frsky_parse_telem(const u8 *p, int len) {
         hub_byte(p[8 + i]);
 }
 
+// Once a receiver has been heard (a simulated one) the test telemetry keeps quiet, or it would
+// overwrite what the receiver sent and hide its silence.
+bool receiver_heard;
+
 void receive_telemetry() {
     u8 len = CC2500_ReadReg(CC2500_3B_RXBYTES);
     if (len >= 1 && len <= MAX_RX) {
         CC2500_ReadData(packet, len);
         frsky_parse_telem(packet, len);
+        receiver_heard = true;
     }
+    if (receiver_heard) return;
     // No receiver answers on the desktop: a frame of the test telemetry stands in.
     if (test_index > FRSKY_TEST_FRAMES || frsky_test_telemetry[test_index][0] == 0) test_index = 0;
     u8 *f = frsky_test_telemetry[test_index++];
@@ -326,6 +332,7 @@ void frsky2way_start(bool bind) {
     ts_state = TS_IDLE;
     sequence = FIRST_SEQUENCE;
     test_index = 0;
+    receiver_heard = false;
     FRSKY_ResetHub();
     frsky2way_init(bind);
     if (bind) {

@@ -473,6 +473,8 @@ void frskyX_check_telemetry(const u8 *p, int len) {
             sport_byte(p[7 + i]);
 }
 
+bool receiver_heard;
+
 u16 frskyx_cb() {
     if (state < FRSKY_BIND_DONE) {
         set_start(BIND_INDEX);
@@ -513,9 +515,19 @@ u16 frskyx_cb() {
         state = FRSKY_DATA4;
         return LISTEN_DELAY;
     default: { // FRSKY_DATA4
-        CC2500_ReadReg(CC2500_3B_RXBYTES);
-        // No receiver answers on the desktop: a frame of the test telemetry stands in.
         u8 frame[FRSKYX_TELEM_LEN];
+        // A frame of ours is exactly that long; the FIFO is read only then.
+        if (CC2500_ReadReg(CC2500_3B_RXBYTES) == FRSKYX_TELEM_LEN) {
+            CC2500_ReadData(frame, FRSKYX_TELEM_LEN);
+            frskyX_check_telemetry(frame, FRSKYX_TELEM_LEN);
+            receiver_heard = true;
+        }
+        if (receiver_heard) {
+            state = FRSKY_DATA1;
+            return READ_DELAY;
+        }
+        // No receiver answers on the desktop: a frame of the test telemetry stands in, until a
+        // (simulated) receiver has been heard.
         memcpy(frame, frskyx_test_telemetry[test_index], FRSKYX_TELEM_LEN);
         test_index = (test_index + 1) % FRSKYX_TEST_FRAMES;
         frame[1] = fixed_id & 0xFF;
@@ -544,6 +556,7 @@ void frskyx_start(bool bind) {
     dataState = STATE_DATA_IDLE;
     sport_len = 0;
     test_index = 0;
+    receiver_heard = false;
     FRSKY_ResetHub();
     Telemetry.value[TELEM_FRSKY_MIN_CELL] = TELEMETRY_GetMaxValue(TELEM_FRSKY_MIN_CELL);
     UART_SetDataRate(UART_RATE);

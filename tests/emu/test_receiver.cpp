@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -173,7 +174,8 @@ TEST_P(Afhds2aReceiver, SensorFrameReachesTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Afhds2aReceiver,
-                         ::testing::Values(Afhds2aCase{"VoltOnly", true, false}, Afhds2aCase{"RssiOnly", false, true},
+                         ::testing::Values(Afhds2aCase{"VoltOnly", true, false},
+                                           Afhds2aCase{"RssiOnly", false, true},
                                            Afhds2aCase{"Both", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -231,19 +233,123 @@ TEST_P(DsmValue, ArrivesInTheRecordAsRead) {
 INSTANTIATE_TEST_SUITE_P(Values, DsmValue, ::testing::ValuesIn(dsm_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(DsmValue, WordsNotSetAreNotMarked) {
+// The flight log's counters go as 0 until set, so the transmitter's filter, which drops frames
+// whose counters jump, keeps taking them.
+TEST_F(DsmValue, FlightLogCountsFromZeroAndPassesTheFilter) {
     Model.num_channels = 6;
     Model.proto_opts[0] = 1;
+    Model.proto_opts[3] = 1; // F.Log filter on
     h.start();
     ASSERT_TRUE(EMU_RxSetNamed("RxV", 500));
     ASSERT_TRUE(h.run_callbacks(40));
-    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_VOLT1));
-    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_HOLDS));
+    memset((void *)Telemetry.updated, 0, sizeof Telemetry.updated);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_VOLT1)) << "later frames pass too";
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_HOLDS));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_HOLDS), 0);
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_RPM1)) << "no RPM frame without one set";
 }
 
+class FrskyHubReceiver : public ::testing::Test {
+  protected:
+    ProtocolHarness h{PROTOCOL_FRSKY2WAY};
+    void SetUp() override { Model.proto_opts[3] = 100; } // AD2GAIN
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+// Every value at once: the hub records run on over many frames of ten bytes each.
+TEST_F(FrskyHubReceiver, EveryValueArrivesAsRead) {
+    const struct {
+        int idx;
+        s32 set, read;
+    } cases[] = {
+        {TELEM_FRSKY_RSSI, 80, 80},      {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
+        {TELEM_FRSKY_VOLT2, 264, 264},   {TELEM_FRSKY_LQI, 100, 100},     {TELEM_FRSKY_LRSSI, -20, -20},
+        {TELEM_FRSKY_TEMP1, -5, -5},     {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
+        {TELEM_FRSKY_FUEL, 75, 75},      {TELEM_FRSKY_TEMP2, 40, 40},     {TELEM_FRSKY_CELL3, 410, 410},
+        {TELEM_FRSKY_CELL1, 395, 395},   {TELEM_FRSKY_CELL2, 400, 400},   {TELEM_FRSKY_CURRENT, 123, 123},
+        {TELEM_FRSKY_VARIO, -150, -150}, {TELEM_FRSKY_VOLT3, 1234, 1234},
+    };
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
+    for (const auto &c : cases)
+        ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1) << c.idx;
+    ASSERT_TRUE(h.run_callbacks(5 * 30));
+    for (const auto &c : cases) {
+        EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read) << "index " << c.idx;
+        EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx)) << "index " << c.idx;
+    }
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_MIN_CELL), 395) << "the hub's own sums follow";
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALL_CELL), 395 + 400 + 410);
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry keeps quiet";
+}
+
+TEST_F(FrskyHubReceiver, TensOfMillivoltsForVolt3) {
+    h.start();
+    ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_VOLT3, 1230));
+    ASSERT_TRUE(h.run_callbacks(5 * 4));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_VOLT3), 1230);
+}
+
+class FrskySportReceiver : public ::testing::Test {
+  protected:
+    ProtocolHarness h{PROTOCOL_FRSKYX};
+    void SetUp() override { Model.proto_opts[1] = 100; } // AD2GAIN
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+// Every value at once: the sensor packets run on over frames of six bytes each, and the
+// analogue input and the signal strength take turns in their byte.
+TEST_F(FrskySportReceiver, EveryValueArrivesAsRead) {
+    const struct {
+        int idx;
+        s32 set, read;
+    } cases[] = {
+        {TELEM_FRSKY_RSSI, 90, 90},
+        {TELEM_FRSKY_VOLT1, 50, 50},
+        {TELEM_FRSKY_LQI, 100, 100},
+        {TELEM_FRSKY_LRSSI, -20, -20},
+        {TELEM_FRSKY_VOLT2, 264, 264},
+        {TELEM_FRSKY_VOLT3, 330, 330},
+        {TELEM_FRSKY_VOLTA, 1110, 1110},
+        {TELEM_FRSKY_TEMP1, -5, -5},
+        {TELEM_FRSKY_TEMP2, 126, 126}, // 0x7E: escaped
+        {TELEM_FRSKY_RPM, 3000, 3000},
+        {TELEM_FRSKY_CELL1, 395, 395},
+        {TELEM_FRSKY_CELL2, 400, 400},
+        {TELEM_FRSKY_CELL3, 410, 410},
+        {TELEM_FRSKY_FUEL, 125, 125}, // 0x7D: escaped
+        {TELEM_FRSKY_CURRENT, 123, 123},
+        {TELEM_FRSKY_VARIO, -150, -150},
+        {TELEM_GPS_LAT, -48123456, -48123456},
+        {TELEM_GPS_LONG, 51234567, 51234564},
+        {TELEM_GPS_ALT, 12500, 12500},
+        {TELEM_GPS_SPEED, 12345, 12345},
+    };
+    h.start();
+    ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
+    for (const auto &c : cases)
+        ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1) << c.idx;
+    ASSERT_TRUE(h.run_callbacks(4 * 80));
+    for (const auto &c : cases) {
+        EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read) << "index " << c.idx;
+        EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx)) << "index " << c.idx;
+    }
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_MIN_CELL), 395);
+    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry keeps quiet";
+}
+
+TEST_F(FrskySportReceiver, NothingSetReadsNoFifo) {
+    h.start();
+    h.clear();
+    ASSERT_TRUE(h.run_callbacks(4 * 3));
+    for (const BusFrame &f : h.frames())
+        ASSERT_FALSE(f.module == CC2500 && !f.out.empty() && f.out[0] == 0xFF) << "a FIFO read";
+    EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_LQI)) << "the test telemetry still stands in";
+}
+
 TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {
-    ProtocolHarness h(PROTOCOL_FRSKYX);
+    ProtocolHarness h(PROTOCOL_HUBSAN);
     int idx[8];
     EXPECT_EQ(EMU_RxIndices(idx, 8), 0);
     EXPECT_EQ(EMU_RxFamily(), -1);

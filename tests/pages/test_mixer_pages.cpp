@@ -309,6 +309,30 @@ TEST_F(MixerPages, ReorderingMovesMixersLimitsAndTemplatesButNotNames) {
     EXPECT_STREQ(Model.virtname[0], "Flap");
 }
 
+// "Copy To" puts one channel's mixers on several: the copies are made from the list as it was
+// and stop where the mixer table ends, so nothing is copied twice or written past the table.
+TEST_F(MixerPages, CopiesOfAChannelStopAtTheEndOfTheMixerTable) {
+    plane();
+    std::vector<struct Mixer> forty;
+    for (int i = 0; i < 40; i++)
+        forty.push_back(mixer(INP_AILERON, 0, 0, i + 1));
+    set_mixers(forty);
+    u8 order[NUM_CHANNELS];
+    for (int i = 0; i < NUM_CHANNELS; i++)
+        order[i] = (u8)(i + 1);
+    order[1] = order[2] = order[3] = 1; // Ch1 copied to Ch2, Ch3 and Ch4
+    MIXPAGE_ReorderDestinations(order);
+
+    ASSERT_EQ(mixers_of(0).size(), 40u);
+    ASSERT_EQ(mixers_of(1).size(), 40u);
+    ASSERT_EQ(mixers_of(2).size(), (size_t)(NUM_MIXERS - 80));
+    EXPECT_EQ(mixers_of(3).size(), 0u);
+    for (int i = 0; i < 40; i++)
+        EXPECT_EQ(mixers_of(1)[i].scalar, i + 1) << "each mixer copied once, in order";
+    for (int i = 0; i < NUM_MIXERS - 80; i++)
+        EXPECT_EQ(mixers_of(2)[i].scalar, i + 1);
+}
+
 // ---- Channel limits ----
 
 TEST_F(MixerPages, LimitsEditTheRecordInPlaceAndRevertBringsItBack) {

@@ -237,6 +237,11 @@ TEST_F(StdPages, ThrottleHoldHoldsTheThrottleWhileTheGearSwitchIsAway) {
     EXPECT_EQ(channel(THR), -10100);
     gui.gear = 0;
     EXPECT_EQ(channel(THR), 10000);
+    // No further than the model file keeps: a value past it would change on the next start.
+    step(-1, 12, 1);
+    EXPECT_EQ(value_of(&g->head_value[1]), "-150");
+    step(+1, 62, 1);
+    EXPECT_EQ(value_of(&g->head_value[1]), "150");
 }
 
 TEST_F(StdPages, ThrottleHoldStartsAtMinus110AndNeedsAHoldSwitch) {

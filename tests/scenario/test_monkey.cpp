@@ -47,7 +47,7 @@ TEST_P(Monkey, TwoSessionsEndCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Monkey,
-                         testing::Values(MonkeyCase{39, 4}, MonkeyCase{5, 2}, MonkeyCase{6, 3}, MonkeyCase{8, 1}),
+                         testing::Values(MonkeyCase{38, 3}, MonkeyCase{5, 2}, MonkeyCase{7, 4}, MonkeyCase{8, 1}),
                          [](const testing::TestParamInfo<MonkeyCase> &i) {
                              return "Seed" + std::to_string(i.param.seed) + "Model" + std::to_string(i.param.model);
                          });

@@ -17,7 +17,8 @@ const std::string GOLDEN = CORVANE_SOURCE_DIR "/tests/scenario/golden/";
 std::string devo_dir() {
     std::string dir = make_sim_dir("filesystem/varo10");
     std::string fs = dir + "/filesystem/varo10";
-    if (dir.empty() || system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs + "/tx.ini'").c_str()) != 0)
+    if (dir.empty() ||
+        system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs + "/tx.ini'").c_str()) != 0)
         return "";
     FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
     if (!f) return "";
@@ -43,12 +44,78 @@ TEST(Workbench, DevoReceiverValuesReachRecordAndMonitorUntilTheLinkIsLost) {
                          "expect telemetry Volt2 123\n"
                          "expect telemetry Latitude -48123456\n"
                          "expect screen " +
-                             GOLDEN + "receiver_devo_monitor.txt\n"
-                                      "telemetry off\n"
-                                      "wait 11000\n"
-                                      "expect telemetry Volt2 123\n"
-                                      "expect screen " +
+                             GOLDEN +
+                             "receiver_devo_monitor.txt\n"
+                             "telemetry off\n"
+                             "wait 11000\n"
+                             "expect telemetry Volt2 123\n"
+                             "expect screen " +
                              GOLDEN + "receiver_devo_link_lost.txt\n",
+                         "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// The shipped DSMX model (model 1, current) with telemetry on; its alarm 4 watches RxV above
+// 4.00 V, so the monitor comes up.
+TEST(Workbench, DsmReceiverValuesReachRecordAndMonitor) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    std::string model = dir + "/filesystem/varo10/models/model1.ini";
+    ASSERT_EQ(system(("sed -i 's/^Telemetry=Off/Telemetry=On/' '" + model + "'").c_str()), 0);
+    FILE *f = fopen(model.c_str(), "a");
+    ASSERT_TRUE(f);
+    fputs("[telemalarm4]\nsource=RxV\nvalue=400\n", f);
+    fclose(f);
+    SimRun run = run_sim(dir,
+                         "telemetry RxV 500\n"
+                         "telemetry FadesA 3\n"
+                         "telemetry Holds 1\n"
+                         "telemetry RPM 1200\n"
+                         "telemetry Temp 25\n"
+                         "wait 12000\n"
+                         "expect telemetry RxV 500\n"
+                         "expect telemetry FadesA 3\n"
+                         "expect telemetry Holds 1\n"
+                         "expect telemetry RPM 1200\n"
+                         "expect telemetry Temp 25\n"
+                         "expect screen " +
+                             GOLDEN + "receiver_dsm_monitor.txt\n",
+                         "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// The DEVO model flown over FrskyX: the sensor port's values on the FrSky monitor (alarm 4
+// watches Volt1 above 4.00 V and brings it up).
+TEST(Workbench, FrskyxReceiverValuesReachRecordAndMonitor) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    ASSERT_FALSE(dir.empty());
+    std::string fs = dir + "/filesystem/varo10";
+    ASSERT_EQ(system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs +
+                      "/tx.ini' && sed -i "
+                      "'s/^protocol=DEVO/protocol=FrskyX/; /^Telemetry=/d' '" +
+                      fs + "/models/model4.ini'")
+                         .c_str()),
+              0);
+    FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
+    ASSERT_TRUE(f);
+    fputs("[telemalarm4]\nsource=Volt1\nvalue=400\n", f);
+    fclose(f);
+    SimRun run = run_sim(dir,
+                         "telemetry Volt1 500\n"
+                         "telemetry RSSI 90\n"
+                         "telemetry Temp1 25\n"
+                         "telemetry RPM 3000\n"
+                         "telemetry C1 395\n"
+                         "telemetry C2 400\n"
+                         "wait 12000\n"
+                         "expect telemetry Volt1 500\n"
+                         "expect telemetry RSSI 90\n"
+                         "expect telemetry Temp1 25\n"
+                         "expect telemetry RPM 3000\n"
+                         "expect telemetry MinCell 395\n"
+                         "expect telemetry AllCell 795\n"
+                         "expect screen " +
+                             GOLDEN + "receiver_frskyx_monitor.txt\n",
                          "--radio-rate real");
     EXPECT_EQ(run.status, 0) << run.output;
 }
@@ -71,8 +138,14 @@ const ScriptCase script_cases[] = {
      1,
      {"script.txt:2: expect channel 3 -9000 999", "expected channel 3 -9000 +-999", "found -10000"}},
     {"InputDiffers", "wait 500\nexpect input 1 5\n", 1, {"script.txt:2: expect input 1 5", "found 0"}},
-    {"ConsoleLineMissing", "expect console Nothing like it\n", 1, {"a console line containing 'Nothing like it'"}},
-    {"ScreenDiffers", "wait 500\nexpect screen blank.txt\n", 1, {"script.txt:2: expect screen blank.txt", "row "}},
+    {"ConsoleLineMissing",
+     "expect console Nothing like it\n",
+     1,
+     {"a console line containing 'Nothing like it'"}},
+    {"ScreenDiffers",
+     "wait 500\nexpect screen blank.txt\n",
+     1,
+     {"script.txt:2: expect screen blank.txt", "row "}},
     {"TelemetryNotInTheRecord", "wait 500\nexpect telemetry Volt1 7\n", 1, {"expected Volt1 7", "found 0"}},
     {"UnknownCommand", "wait 500\nfly away\n", 2, {"script.txt:2: unknown command: fly away"}},
     {"BadNumber", "expect channel 1 12x\n", 2, {"bad number"}},
@@ -122,8 +195,9 @@ TEST(Workbench, RadioRateRealSendsDevoPacketsEvery2400Microseconds) {
     while (std::getline(log, line)) {
         unsigned long long us;
         char chip[16], out[4];
-        if (sscanf(line.c_str(), "%llu %15s out %3s", &us, chip, out) == 3 && std::string(chip) == "CYRF6936" &&
-            std::string(out) == "80" && prev.find("CYRF6936 out 82") != std::string::npos)
+        if (sscanf(line.c_str(), "%llu %15s out %3s", &us, chip, out) == 3 &&
+            std::string(chip) == "CYRF6936" && std::string(out) == "80" &&
+            prev.find("CYRF6936 out 82") != std::string::npos)
             go.push_back(us);
         prev = line;
     }
@@ -139,4 +213,16 @@ TEST(Workbench, RadioRateTakesOnlyReal) {
     SimRun run = run_sim(dir, "", "--radio-rate fast");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("usage: varo10-sim"), std::string::npos) << run.output;
+}
+
+TEST(Workbench, HelpNamesEveryCommandAndTheExitStatuses) {
+    std::string dir = make_sim_dir("");
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir, "", "--help");
+    ASSERT_EQ(run.status, 0);
+    for (const char *text : {"--radio-rate real", "telemetry NAME VALUE", "telemetry off", "telemetry on",
+                             "expect channel N VALUE [TOLERANCE]", "expect input N VALUE",
+                             "expect screen FILE", "expect console TEXT", "expect telemetry NAME VALUE",
+                             "Exit status", "1 at the first expectation", "2 for a\nbad command line"})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text;
 }

@@ -277,6 +277,7 @@ void EmulatorWindowTest::SetUp() {
     ASSERT_FALSE(desk->display().empty()) << "Xvfb did not start";
     dir = make_sim_dir("filesystem/varo10");
     ASSERT_FALSE(dir.empty());
+    prepare_files();
     emu = std::make_unique<Emulator>(*desk, dir, emu_args);
     ASSERT_TRUE(eventually([&] { return !desk->windows().empty() || !emu->running(); }));
     ASSERT_TRUE(emu->running()) << emu->console();

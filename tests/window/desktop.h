@@ -94,6 +94,8 @@ class EmulatorWindowTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Changes the scratch file system in `dir` before the emulator starts.
+    virtual void prepare_files() {}
 
     // The emulator's command line arguments, set before SetUp.
     std::vector<std::string> emu_args;

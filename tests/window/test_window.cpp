@@ -278,3 +278,58 @@ TEST(EmulatorArguments, BadOnesEndWithStatusTwo) {
     }
 #endif
 }
+
+namespace {
+// The shipped DEVO model (model 4) current: its receiver sends volts, temperatures, RPM and GPS.
+class TelemetryPanel : public Window {
+  protected:
+    void prepare_files() override {
+        std::string tx = dir + "/filesystem/varo10/tx.ini";
+        ASSERT_EQ(system(("sed -i 's/^current_model=.*/current_model=4/' '" + tx + "'").c_str()), 0);
+    }
+    // The panel's rows from the top: Volt1, Volt2, Volt3, ...
+    int row_y(int row) const { return 26 + 2 + 20 * row; }
+    std::vector<Rgb> value_field(int row) const { return shot.crop(disp_w() + 70, row_y(row), 80, 18); }
+    std::string on_value(int row) const { return at(disp_w() + 110, row_y(row) + 9); }
+    std::string on_plus(int row) const { return at(disp_w() + 181, row_y(row) + 9); }
+    // What the transmitter received for the row's value ("-" for nothing lately).
+    std::vector<Rgb> received(int row) const { return shot.crop(disp_w() + 196, row_y(row), 120, 18); }
+};
+} // namespace
+
+TEST_F(TelemetryPanel, F3OpensItValuesAreTypedOrSteppedAndReturnGivesTheKeysBack) {
+    ASSERT_TRUE(snap());
+    std::vector<Rgb> input1 = field(1);
+    key("F3");
+    ASSERT_TRUE(eventually([&] { return snap() && field(1) != input1; })) << "the panel covers the inputs";
+    EXPECT_EQ(value_field(0), value_field(2)) << "no values set yet";
+
+    // Typed: the field keeps what the receiver took (it shows nothing for a value refused).
+    mouse(on_value(0) + "click 1");
+    desk->run("xdotool type 50");
+    key("Return");
+    EXPECT_TRUE(eventually([&] { return snap() && value_field(0) != value_field(2); }));
+    std::vector<Rgb> fifty = value_field(0);
+    // It travels the protocol's receive path into the telemetry record.
+    EXPECT_TRUE(eventually([&] { return snap() && received(0) != received(2); })) << "Volt1 received";
+    // Stepped: a first press starts the value, a second moves it.
+    mouse(on_plus(1) + "click 1");
+    EXPECT_TRUE(eventually([&] { return snap() && value_field(1) != value_field(2); }));
+    std::vector<Rgb> first = value_field(1);
+    mouse(on_plus(1) + "click 1");
+    EXPECT_TRUE(
+        eventually([&] { return snap() && value_field(1) != first && value_field(1) != value_field(2); }));
+    EXPECT_EQ(value_field(0), fifty);
+
+    // After Return the keys drive the transmitter again, the panel still open.
+    key("r");
+    key("F3");
+    EXPECT_TRUE(eventually([&] { return snap() && field(1) != input1 && field(1) != field(4); }))
+        << "closed, input 1 moved by the key";
+    // Opened again, the panel shows the values still set; "Clear all" forgets them.
+    key("F3");
+    EXPECT_TRUE(eventually([&] { return snap() && value_field(0) == fifty; }));
+    mouse(at(disp_w() + 270, 13) + "click 1");
+    EXPECT_TRUE(eventually(
+        [&] { return snap() && value_field(0) == value_field(2) && value_field(1) == value_field(2); }));
+}

@@ -44,7 +44,9 @@ const char *hold_pos_cb(guiObject_t *obj, int dir, void *data) {
     (void)data;
     struct Limit &limit = throttle_limit();
     if (!GUI_IsTextSelectEnabled(obj) || !SRC_NUM(limit.safetysw)) return _tr("Off");
-    limit.safetyval = (s16)GUI_TextSelectHelper(limit.safetyval, -200, 200, (s8)dir, 1, 5, nullptr);
+    // The range the model file keeps (and the limits page offers): a value past it would be cut
+    // back when the file is next read.
+    limit.safetyval = (s16)GUI_TextSelectHelper(limit.safetyval, -150, 150, (s8)dir, 1, 5, nullptr);
     tfp_snprintf(tempstring, sizeof tempstring, "%d", limit.safetyval);
     return tempstring;
 }

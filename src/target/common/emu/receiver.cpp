@@ -14,7 +14,6 @@
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +39,7 @@ bool has(int idx) {
     return settings[idx].set;
 }
 
-enum class Receiver { NONE, DEVO, DSM, AFHDS2A };
+enum class Receiver { NONE, DEVO, DSM, AFHDS2A, FRSKY_HUB, FRSKY_SPORT };
 
 Receiver receiver() {
     switch (Model.protocol) {
@@ -51,14 +50,18 @@ Receiver receiver() {
         return Receiver::DSM;
     case PROTOCOL_AFHDS2A:
         return Receiver::AFHDS2A;
+    case PROTOCOL_FRSKY2WAY:
+        return Receiver::FRSKY_HUB;
+    case PROTOCOL_FRSKYX:
+        return Receiver::FRSKY_SPORT;
     default:
         return Receiver::NONE;
     }
 }
 
 constexpr int DEVO_INDICES[] = {
-    TELEM_DEVO_VOLT1, TELEM_DEVO_VOLT2, TELEM_DEVO_VOLT3, TELEM_DEVO_TEMP1,  TELEM_DEVO_TEMP2,
-    TELEM_DEVO_TEMP3, TELEM_DEVO_TEMP4, TELEM_DEVO_RPM1,  TELEM_DEVO_RPM2,   TELEM_GPS_LAT,
+    TELEM_DEVO_VOLT1, TELEM_DEVO_VOLT2, TELEM_DEVO_VOLT3, TELEM_DEVO_TEMP1, TELEM_DEVO_TEMP2,
+    TELEM_DEVO_TEMP3, TELEM_DEVO_TEMP4, TELEM_DEVO_RPM1,  TELEM_DEVO_RPM2,  TELEM_GPS_LAT,
     TELEM_GPS_LONG,   TELEM_GPS_ALT,    TELEM_GPS_SPEED,  TELEM_GPS_TIME,
 };
 
@@ -72,26 +75,74 @@ struct DsmWordFrame {
     bool little_endian;
 };
 constexpr DsmWordFrame DSM_WORD_FRAMES[] = {
-    {0x7F, TELEM_DSM_FLOG_FADESA, 7, false},  {0x03, TELEM_DSM_AMPS1, 1, false},
-    {0x11, TELEM_DSM_AIRSPEED, 1, false},     {0x12, TELEM_DSM_ALTITUDE, 2, false},
-    {0x14, TELEM_DSM_GFORCE_X, 7, false},     {0x18, TELEM_DSM_RXPCAP_AMPS, 3, true},
-    {0x34, TELEM_DSM_FPCAP_AMPS, 3, true},    {0x40, TELEM_DSM_VARIO_ALTITUDE, 7, false},
+    {0x7F, TELEM_DSM_FLOG_FADESA, 7, false}, {0x03, TELEM_DSM_AMPS1, 1, false},
+    {0x11, TELEM_DSM_AIRSPEED, 1, false},    {0x12, TELEM_DSM_ALTITUDE, 2, false},
+    {0x14, TELEM_DSM_GFORCE_X, 7, false},    {0x18, TELEM_DSM_RXPCAP_AMPS, 3, true},
+    {0x34, TELEM_DSM_FPCAP_AMPS, 3, true},   {0x40, TELEM_DSM_VARIO_ALTITUDE, 7, false},
     {0x0A, TELEM_DSM_PBOX_VOLT1, 4, false}, // with the four alarm flags in byte 15
 };
 constexpr int DSM_NUM_WORD_FRAMES = sizeof DSM_WORD_FRAMES / sizeof DSM_WORD_FRAMES[0];
 // Then the RPM, voltage and temperature frame (0x7E).
 constexpr int DSM_INDICES[] = {
-    TELEM_DSM_FLOG_FADESA,     TELEM_DSM_FLOG_FADESB,       TELEM_DSM_FLOG_FADESL,     TELEM_DSM_FLOG_FADESR,
-    TELEM_DSM_FLOG_FRAMELOSS,  TELEM_DSM_FLOG_HOLDS,        TELEM_DSM_FLOG_VOLT1,      TELEM_DSM_FLOG_VOLT2,
-    TELEM_DSM_FLOG_RPM1,       TELEM_DSM_FLOG_TEMP1,        TELEM_DSM_AMPS1,           TELEM_DSM_AIRSPEED,
-    TELEM_DSM_ALTITUDE,        TELEM_DSM_ALTITUDE_MAX,      TELEM_DSM_GFORCE_X,        TELEM_DSM_GFORCE_Y,
-    TELEM_DSM_GFORCE_Z,        TELEM_DSM_GFORCE_XMAX,       TELEM_DSM_GFORCE_YMAX,     TELEM_DSM_GFORCE_ZMAX,
-    TELEM_DSM_GFORCE_ZMIN,     TELEM_DSM_RXPCAP_AMPS,       TELEM_DSM_RXPCAP_CAPACITY, TELEM_DSM_RXPCAP_VOLT,
-    TELEM_DSM_FPCAP_AMPS,      TELEM_DSM_FPCAP_CAPACITY,    TELEM_DSM_FPCAP_TEMP,      TELEM_DSM_VARIO_ALTITUDE,
-    TELEM_DSM_VARIO_CLIMBRATE1, TELEM_DSM_VARIO_CLIMBRATE2, TELEM_DSM_VARIO_CLIMBRATE3, TELEM_DSM_VARIO_CLIMBRATE4,
-    TELEM_DSM_VARIO_CLIMBRATE5, TELEM_DSM_VARIO_CLIMBRATE6, TELEM_DSM_PBOX_VOLT1,      TELEM_DSM_PBOX_VOLT2,
-    TELEM_DSM_PBOX_CAPACITY1,  TELEM_DSM_PBOX_CAPACITY2,    TELEM_DSM_PBOX_ALARMV1,    TELEM_DSM_PBOX_ALARMV2,
-    TELEM_DSM_PBOX_ALARMC1,    TELEM_DSM_PBOX_ALARMC2,
+    TELEM_DSM_FLOG_FADESA,
+    TELEM_DSM_FLOG_FADESB,
+    TELEM_DSM_FLOG_FADESL,
+    TELEM_DSM_FLOG_FADESR,
+    TELEM_DSM_FLOG_FRAMELOSS,
+    TELEM_DSM_FLOG_HOLDS,
+    TELEM_DSM_FLOG_VOLT1,
+    TELEM_DSM_FLOG_VOLT2,
+    TELEM_DSM_FLOG_RPM1,
+    TELEM_DSM_FLOG_TEMP1,
+    TELEM_DSM_AMPS1,
+    TELEM_DSM_AIRSPEED,
+    TELEM_DSM_ALTITUDE,
+    TELEM_DSM_ALTITUDE_MAX,
+    TELEM_DSM_GFORCE_X,
+    TELEM_DSM_GFORCE_Y,
+    TELEM_DSM_GFORCE_Z,
+    TELEM_DSM_GFORCE_XMAX,
+    TELEM_DSM_GFORCE_YMAX,
+    TELEM_DSM_GFORCE_ZMAX,
+    TELEM_DSM_GFORCE_ZMIN,
+    TELEM_DSM_RXPCAP_AMPS,
+    TELEM_DSM_RXPCAP_CAPACITY,
+    TELEM_DSM_RXPCAP_VOLT,
+    TELEM_DSM_FPCAP_AMPS,
+    TELEM_DSM_FPCAP_CAPACITY,
+    TELEM_DSM_FPCAP_TEMP,
+    TELEM_DSM_VARIO_ALTITUDE,
+    TELEM_DSM_VARIO_CLIMBRATE1,
+    TELEM_DSM_VARIO_CLIMBRATE2,
+    TELEM_DSM_VARIO_CLIMBRATE3,
+    TELEM_DSM_VARIO_CLIMBRATE4,
+    TELEM_DSM_VARIO_CLIMBRATE5,
+    TELEM_DSM_VARIO_CLIMBRATE6,
+    TELEM_DSM_PBOX_VOLT1,
+    TELEM_DSM_PBOX_VOLT2,
+    TELEM_DSM_PBOX_CAPACITY1,
+    TELEM_DSM_PBOX_CAPACITY2,
+    TELEM_DSM_PBOX_ALARMV1,
+    TELEM_DSM_PBOX_ALARMV2,
+    TELEM_DSM_PBOX_ALARMC1,
+    TELEM_DSM_PBOX_ALARMC2,
+};
+
+// The link's own values, then what the sensor hub sends in its byte stream.
+constexpr int FRSKY_HUB_INDICES[] = {
+    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1,   TELEM_FRSKY_VOLT2, TELEM_FRSKY_LQI,   TELEM_FRSKY_LRSSI,
+    TELEM_FRSKY_VOLT3, TELEM_FRSKY_TEMP1,   TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,   TELEM_FRSKY_CELL1,
+    TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3,   TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5, TELEM_FRSKY_CELL6,
+    TELEM_FRSKY_FUEL,  TELEM_FRSKY_CURRENT, TELEM_FRSKY_VARIO,
+};
+
+// The link's own values, then what the sensors on the sensor port send.
+constexpr int FRSKY_SPORT_INDICES[] = {
+    TELEM_FRSKY_RSSI,  TELEM_FRSKY_VOLT1, TELEM_FRSKY_LQI,     TELEM_FRSKY_LRSSI, TELEM_FRSKY_VOLT2,
+    TELEM_FRSKY_VOLT3, TELEM_FRSKY_VOLTA, TELEM_FRSKY_TEMP1,   TELEM_FRSKY_TEMP2, TELEM_FRSKY_RPM,
+    TELEM_FRSKY_CELL1, TELEM_FRSKY_CELL2, TELEM_FRSKY_CELL3,   TELEM_FRSKY_CELL4, TELEM_FRSKY_CELL5,
+    TELEM_FRSKY_CELL6, TELEM_FRSKY_FUEL,  TELEM_FRSKY_CURRENT, TELEM_FRSKY_VARIO, TELEM_GPS_LAT,
+    TELEM_GPS_LONG,    TELEM_GPS_ALT,     TELEM_GPS_SPEED,
 };
 
 struct IndexList {
@@ -107,6 +158,10 @@ IndexList indices() {
         return {DSM_INDICES, (int)(sizeof DSM_INDICES / sizeof DSM_INDICES[0])};
     case Receiver::AFHDS2A:
         return {AFHDS2A_INDICES, (int)(sizeof AFHDS2A_INDICES / sizeof AFHDS2A_INDICES[0])};
+    case Receiver::FRSKY_HUB:
+        return {FRSKY_HUB_INDICES, (int)(sizeof FRSKY_HUB_INDICES / sizeof FRSKY_HUB_INDICES[0])};
+    case Receiver::FRSKY_SPORT:
+        return {FRSKY_SPORT_INDICES, (int)(sizeof FRSKY_SPORT_INDICES / sizeof FRSKY_SPORT_INDICES[0])};
     case Receiver::NONE:
         break;
     }
@@ -141,23 +196,31 @@ void put_thousandths(u8 *out, int room, u32 v) {
     memcpy(out, text, (size_t)len);
 }
 
+// One chip transaction: the address byte, then its data bytes.
+struct Transaction {
+    int module = TX_MODULE_LAST;
+    int count; // bytes so far
+    u8 address;
+};
+Transaction xact;
+
 // ---- DEVO and DSM: a CYRF6936 answering in the protocol's receive window ----
 //
 // The receiver sends one frame per window, taking turns among the frame types that carry a set
 // value. A DEVO receiver whitens its frame with the transmitter chip's manufacturing ID, as the
 // transmitter does its packets, and closes it with the ID of the last packet it heard.
-namespace devo {
+namespace cyrf {
 constexpr u8 REG_TX_CTRL = 0x02, REG_RX_CTRL = 0x05, REG_RX_IRQ_STATUS = 0x07, REG_RX_COUNT = 0x09,
              REG_TX_BUFFER = 0x20, REG_RX_BUFFER = 0x21, REG_MFG_ID = 0x25;
 constexpr u8 RX_GO = 0x80, TX_GO = 0x80;
 constexpr u8 RXC = 0x02; // receive complete, no error
 constexpr int LEN = 16;
 
-u8 sent[LEN];    // the last packet the transmitter sent
-u8 mfg[6];       // the transmitter chip's manufacturing ID, as the chip told it
-u8 frame[LEN];   // what the receiver answers in the open window
-bool pending;    // a frame waits to be read
-int next_type;   // the frame type to try first next time
+u8 sent[LEN];  // the last packet the transmitter sent
+u8 mfg[6];     // the transmitter chip's manufacturing ID, as the chip told it
+u8 frame[LEN]; // what the receiver answers in the open window
+bool pending;  // a frame waits to be read
+int next_type; // the frame type to try first next time
 
 bool type_has_values(int type) {
     switch (type) {
@@ -289,8 +352,12 @@ void dsm_build_frame(int type) {
     p[0] = f.type;
     for (int k = 1; k <= 7; k++)
         put_word(p, k, NO_DATA, f.little_endian);
+    // The flight log always counts its fades, losses and holds (0 until set): a filter on the
+    // transmitter drops frames whose counters jump, and "no data" would be such a jump.
+    const int counters = f.type == 0x7F ? TELEM_DSM_FLOG_HOLDS - TELEM_DSM_FLOG_FADESA + 1 : 0;
     for (int k = 1; k <= f.count; k++)
-        if (has(f.first + k - 1)) put_word(p, k, (u16)get(f.first + k - 1, 0), f.little_endian);
+        if (has(f.first + k - 1) || k <= counters)
+            put_word(p, k, (u16)get(f.first + k - 1, 0), f.little_endian);
     if (f.type == 0x0A) {
         p[15] = 0;
         for (int i = 0; i < 4; i++)
@@ -341,7 +408,7 @@ u8 read(u8 reg, int k, u8 echo) {
         return echo;
     }
 }
-} // namespace devo
+} // namespace cyrf
 
 // ---- AFHDS-2A: an A7105 whose FIFO holds the receiver's sensor frame after a receive window ----
 //
@@ -391,13 +458,240 @@ u8 read_reg(u8 reg) {
 }
 } // namespace afhds2a
 
-// One chip transaction: the address byte, then its data bytes.
-struct Transaction {
-    int module = TX_MODULE_LAST;
-    int count; // bytes so far
-    u8 address;
-};
-Transaction xact;
+// ---- FrSky two-way: a CC2500 whose FIFO holds the receiver's frame after SRX ----
+//
+// Each frame carries the two analogue inputs and the signal strengths, and ten bytes of the
+// sensor hub's byte stream, which runs on from frame to frame: records of 0x5E, ID, value low
+// and high, with 0x5E and 0x5D escaped. A record counts when the next 0x5E comes.
+namespace frsky {
+constexpr u8 READ = 0x80, BURST = 0x40, ADDRESS = 0x3F;
+constexpr u8 STROBE_SRX = 0x34, REG_RXBYTES = 0x3B, REG_FIFO = 0x3F;
+constexpr u8 HUB_START = 0x5E, HUB_ESCAPE = 0x5D, HUB_XOR = 0x60;
+constexpr int USER_BYTES = 10, HUB_LEN = 20, AD2GAIN_OPTION = 3;
+constexpr int SPORT_LEN = 17, SPORT_USER_BYTES = 6, SPORT_AD2GAIN_OPTION = 1;
+constexpr u8 SPORT_START = 0x7E, SPORT_ESCAPE = 0x7D, SPORT_XOR = 0x20, SPORT_PRIMARY = 0x10;
+constexpr int LEN = HUB_LEN; // the larger of the two frames
+
+u8 sent_id[2]; // bytes 1 and 2 of the last packet sent: the transmitter's ID
+u8 frame[LEN];
+int frame_len;
+bool pending;
+int read_pos;
+u8 sequence;
+u8 sport_sequence = 8; // the receiver's first frame says it has started
+bool sport_rssi_turn;
+// One round of records or packets for every value: a sensor packet takes at most 17 bytes.
+constexpr int LONGEST_RECORD = 17;
+u8 stream[32 * LONGEST_RECORD];
+int stream_len, stream_pos;
+
+void put_escaped(u8 b) {
+    if (b == HUB_START || b == HUB_ESCAPE) {
+        stream[stream_len++] = HUB_ESCAPE;
+        b ^= HUB_XOR;
+    }
+    stream[stream_len++] = b;
+}
+
+void put_record(u8 id, u16 value) {
+    if (stream_len > (int)sizeof stream - LONGEST_RECORD) return;
+    stream[stream_len++] = HUB_START;
+    put_escaped(id);
+    put_escaped((u8)value);
+    put_escaped((u8)(value >> 8));
+}
+
+// One round of records for every hub value set.
+void refill_stream() {
+    stream_len = stream_pos = 0;
+    if (has(TELEM_FRSKY_TEMP1)) put_record(0x02, (u16)get(TELEM_FRSKY_TEMP1, 0));
+    if (has(TELEM_FRSKY_RPM)) put_record(0x03, (u16)get(TELEM_FRSKY_RPM, 0));
+    if (has(TELEM_FRSKY_FUEL)) put_record(0x04, (u16)get(TELEM_FRSKY_FUEL, 0));
+    if (has(TELEM_FRSKY_TEMP2)) put_record(0x05, (u16)get(TELEM_FRSKY_TEMP2, 0));
+    for (int c = 0; c < 6; c++) {
+        if (!has(TELEM_FRSKY_CELL1 + c)) continue;
+        // 12 bits of 2 mV steps: the top four beside the cell number, the low eight above.
+        s32 raw = get(TELEM_FRSKY_CELL1 + c, 0) * 5;
+        raw = raw < 0 ? 0 : raw > 0xFFF ? 0xFFF : raw;
+        put_record(0x06, (u16)((raw >> 8) | c << 4 | (raw & 0xFF) << 8));
+    }
+    if (has(TELEM_FRSKY_CURRENT)) put_record(0x28, (u16)get(TELEM_FRSKY_CURRENT, 0));
+    if (has(TELEM_FRSKY_VARIO)) put_record(0x30, (u16)get(TELEM_FRSKY_VARIO, 0));
+    if (has(TELEM_FRSKY_VOLT3)) {
+        // Tens of millivolts below 20 V go as such; anything else as hundredths plus 2000.
+        s32 v = get(TELEM_FRSKY_VOLT3, 0);
+        put_record(0x39, (u16)(v >= 0 && v % 10 == 0 && v / 10 < 2000 ? v / 10 : v + 2000));
+    }
+}
+
+// ---- the sensor port (FrskyX): packets of 8 bytes after 0x7E, 0x7E and 0x7D escaped ----
+void put_sport_escaped(u8 b) {
+    if (b == SPORT_START || b == SPORT_ESCAPE) {
+        stream[stream_len++] = SPORT_ESCAPE;
+        b ^= SPORT_XOR;
+    }
+    stream[stream_len++] = b;
+}
+
+void put_sport(u16 id, u32 v) {
+    if (stream_len > (int)sizeof stream - LONGEST_RECORD) return;
+    stream[stream_len++] = SPORT_START;
+    const u8 packet[8] = {0x1B,  SPORT_PRIMARY, (u8)id,        (u8)(id >> 8),
+                          (u8)v, (u8)(v >> 8),  (u8)(v >> 16), (u8)(v >> 24)};
+    for (u8 b : packet)
+        put_sport_escaped(b);
+}
+
+// Thousandths of an arc-second as whole minutes and ten-thousandths.
+u32 sport_position(s32 a, bool longitude) {
+    u32 m = a < 0 ? 0u - (u32)a : (u32)a;
+    u32 v = m / 60000 * 10000 + m % 60000 / 6;
+    return (v & 0x3FFFFFFF) | (a < 0 ? 0x40000000u : 0) | (longitude ? 0x80000000u : 0);
+}
+
+void refill_sport_stream() {
+    stream_len = stream_pos = 0;
+    if (has(TELEM_FRSKY_VOLT3))
+        put_sport(0xF102, (u32)clamp_byte((get(TELEM_FRSKY_VOLT3, 0) * 100 + 131) / 132));
+    s32 gain = (u8)Model.proto_opts[SPORT_AD2GAIN_OPTION] * 132;
+    if (has(TELEM_FRSKY_VOLT2) && gain)
+        put_sport(0xF103, (u32)clamp_byte((get(TELEM_FRSKY_VOLT2, 0) * 10000 + gain - 1) / gain));
+    if (has(TELEM_FRSKY_VOLTA)) put_sport(0x0210, (u32)get(TELEM_FRSKY_VOLTA, 0));
+    if (has(TELEM_FRSKY_VARIO)) put_sport(0x0110, (u32)get(TELEM_FRSKY_VARIO, 0));
+    if (has(TELEM_FRSKY_CURRENT)) put_sport(0x0200, (u32)get(TELEM_FRSKY_CURRENT, 0));
+    int cells = 0;
+    for (int c = 0; c < 6; c++)
+        if (has(TELEM_FRSKY_CELL1 + c)) cells = c + 1;
+    for (int c = 0; c < cells; c += 2) {
+        auto raw = [](int cell) {
+            s32 r = get(TELEM_FRSKY_CELL1 + cell, 0) * 5;
+            return (u32)(r < 0 ? 0 : r > 0xFFF ? 0xFFF : r);
+        };
+        put_sport(0x0300, (u32)cells << 4 | (u32)c | raw(c) << 8 | (c + 1 < cells ? raw(c + 1) << 20 : 0));
+    }
+    if (has(TELEM_FRSKY_TEMP1)) put_sport(0x0400, (u32)get(TELEM_FRSKY_TEMP1, 0));
+    if (has(TELEM_FRSKY_TEMP2)) put_sport(0x0410, (u32)get(TELEM_FRSKY_TEMP2, 0));
+    if (has(TELEM_FRSKY_RPM)) put_sport(0x0500, (u32)get(TELEM_FRSKY_RPM, 0));
+    if (has(TELEM_FRSKY_FUEL)) put_sport(0x0600, (u32)get(TELEM_FRSKY_FUEL, 0));
+    if (has(TELEM_GPS_LAT)) put_sport(0x0800, sport_position(get(TELEM_GPS_LAT, 0), false));
+    if (has(TELEM_GPS_LONG)) put_sport(0x0800, sport_position(get(TELEM_GPS_LONG, 0), true));
+    if (has(TELEM_GPS_ALT)) put_sport(0x0820, (u32)(get(TELEM_GPS_ALT, 0) / 10)); // centimetres
+    // Thousandths of a knot; the transmitter reads v x 5556 / 10800 millimetres a second.
+    if (has(TELEM_GPS_SPEED))
+        put_sport(0x0830, (u32)(((int64_t)get(TELEM_GPS_SPEED, 0) * 10800 + 5555) / 5556));
+}
+
+// The CRC of the frame check: the reflected table of 0x8408, used shifting left.
+u16 sport_crc(const u8 *data, int len) {
+    u16 crc = 0;
+    for (int i = 0; i < len; i++) {
+        u16 t = (u16)(((crc >> 8) ^ data[i]) & 0xFF);
+        for (int b = 0; b < 8; b++)
+            t = (t & 1) ? (u16)((t >> 1) ^ 0x8408) : (u16)(t >> 1);
+        crc = (u16)((crc << 8) ^ t);
+    }
+    return crc;
+}
+
+void open_sport_window() {
+    memset(frame, 0, sizeof frame);
+    frame_len = SPORT_LEN;
+    u8 *p = frame;
+    p[0] = 0x0E;
+    p[1] = sent_id[0];
+    p[2] = sent_id[1];
+    // Byte 4 carries the analogue input or, with bit 7, the signal strength: taking turns
+    // when both are set.
+    bool rssi = has(TELEM_FRSKY_RSSI) && (!has(TELEM_FRSKY_VOLT1) || sport_rssi_turn);
+    sport_rssi_turn = !sport_rssi_turn;
+    s32 v = rssi ? get(TELEM_FRSKY_RSSI, 0) : (get(TELEM_FRSKY_VOLT1, 0) + 9) / 10;
+    p[4] = (u8)((v < 0 ? 0 : v > 0x7F ? 0x7F : v) | (rssi ? 0x80 : 0));
+    p[5] = (u8)(sport_sequence << 4);
+    sport_sequence = sport_sequence == 8 ? 1 : (sport_sequence + 1) % 4;
+    int n = 0;
+    for (; n < SPORT_USER_BYTES; n++) {
+        if (stream_pos >= stream_len) refill_sport_stream();
+        if (stream_len == 0) break;
+        p[7 + n] = stream[stream_pos++];
+    }
+    p[6] = (u8)n;
+    u16 c = sport_crc(&p[3], 10);
+    p[13] = (u8)(c >> 8);
+    p[14] = (u8)c;
+    s32 lrssi = (get(TELEM_FRSKY_LRSSI, 0) + 70) * 2;
+    p[15] = (u8)(s8)(lrssi < -128 ? -128 : lrssi > 127 ? 127 : lrssi);
+    s32 lqi = get(TELEM_FRSKY_LQI, 0);
+    p[16] = (u8)(lqi < 0 ? 0 : lqi > 0x7F ? 0x7F : lqi);
+}
+
+void open_window() {
+    pending = active();
+    if (!pending) return;
+    read_pos = 0;
+    if (receiver() == Receiver::FRSKY_SPORT) {
+        open_sport_window();
+        return;
+    }
+    memset(frame, 0, sizeof frame);
+    frame_len = HUB_LEN;
+    u8 *p = frame;
+    p[0] = HUB_LEN - 3;
+    p[1] = sent_id[0];
+    p[2] = sent_id[1];
+    // The transmitter reads A1 x 52 / 10 and A2 x AD2GAIN x 132 / 1000: the smallest raw
+    // reading that gives at least the value.
+    p[3] = clamp_byte((get(TELEM_FRSKY_VOLT1, 0) * 10 + 51) / 52);
+    s32 gain = (u8)Model.proto_opts[AD2GAIN_OPTION] * 132;
+    p[4] = gain ? clamp_byte((get(TELEM_FRSKY_VOLT2, 0) * 1000 + gain - 1) / gain) : 0;
+    p[5] = clamp_byte(get(TELEM_FRSKY_RSSI, 0));
+    int n = 0;
+    for (; n < USER_BYTES; n++) {
+        if (stream_pos >= stream_len) refill_stream();
+        if (stream_len == 0) break;
+        p[8 + n] = stream[stream_pos++];
+    }
+    p[6] = (u8)n;
+    p[7] = sequence;
+    sequence = (sequence + 1) & 0x1F;
+    s32 lrssi = (get(TELEM_FRSKY_LRSSI, 0) + 70) * 2;
+    p[HUB_LEN - 2] = (u8)(s8)(lrssi < -128 ? -128 : lrssi > 127 ? 127 : lrssi);
+    s32 lqi = get(TELEM_FRSKY_LQI, 0);
+    p[HUB_LEN - 1] = 0x80 | (u8)(lqi < 0 ? 0 : lqi > 0x7F ? 0x7F : lqi); // CRC OK
+}
+
+void strobe(u8 cmd) {
+    if (cmd == STROBE_SRX) open_window();
+}
+
+void write(u8 reg, int k, u8 data) {
+    if (reg == REG_FIFO && (k == 1 || k == 2)) sent_id[k - 1] = data;
+}
+
+u8 read(u8 reg, u8 echo) {
+    if (!pending) return echo;
+    if (reg == REG_RXBYTES) return (u8)frame_len;
+    if (reg == REG_FIFO) {
+        if (read_pos == frame_len - 1) pending = false;
+        return read_pos < frame_len ? frame[read_pos++] : echo;
+    }
+    return echo;
+}
+
+u8 xfer(u8 out) {
+    if (xact.count++ == 0) {
+        xact.address = out;
+        u8 reg = out & ADDRESS;
+        if (!(out & (READ | BURST)) && reg >= 0x30 && reg <= 0x3D) strobe(reg);
+        return out;
+    }
+    u8 reg = xact.address & ADDRESS;
+    if (!(xact.address & READ)) {
+        write(reg, xact.count - 2, out);
+        return out;
+    }
+    return read(reg, out);
+}
+} // namespace frsky
 
 u8 cyrf_xfer(u8 out) {
     constexpr u8 WRITE = 0x80, ADDRESS = 0x3F;
@@ -408,11 +702,11 @@ u8 cyrf_xfer(u8 out) {
     int k = xact.count - 2;
     u8 reg = xact.address & ADDRESS;
     if (xact.address & WRITE) {
-        devo::write(reg, k, out);
+        cyrf::write(reg, k, out);
         return out;
     }
     Receiver r = receiver();
-    return r == Receiver::DEVO || r == Receiver::DSM ? devo::read(reg, k, out) : out;
+    return r == Receiver::DEVO || r == Receiver::DSM ? cyrf::read(reg, k, out) : out;
 }
 } // namespace
 
@@ -426,6 +720,9 @@ u8 EMU_StubXfer(int module, u8 out) {
     switch (module) {
     case CYRF6936:
         return cyrf_xfer(out);
+    case CC2500:
+        return receiver() == Receiver::FRSKY_HUB || receiver() == Receiver::FRSKY_SPORT ? frsky::xfer(out)
+                                                                                        : out;
     case A7105:
         if (xact.count++ == 0) {
             xact.address = out;
@@ -500,6 +797,8 @@ int EMU_RxFamily() {
     case Receiver::DSM:
         return TELEM_DSM;
     case Receiver::AFHDS2A:
+    case Receiver::FRSKY_HUB:
+    case Receiver::FRSKY_SPORT:
         return TELEM_FRSKY;
     case Receiver::NONE:
         break;

@@ -9,11 +9,18 @@
 #include "inputs.h"
 #include "mixer.h"
 #include "target/common/emu/emu.h"
+#include "target/common/emu/receiver.h"
 #include "target/emu_varo10/gui.h"
+#include "telemetry.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Output.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
@@ -38,12 +45,12 @@ static_assert(EMU_KEY_DOWN == FL_Down);
 
 namespace {
 // The enlargement of the display (--zoom), and the layout that follows from it.
+constexpr int PANEL_W = 340;
 int zoom = LCD_SCALE;
 int W = LCD_WIDTH * LCD_SCALE;
 int H = LCD_HEIGHT * LCD_SCALE;
-int WIN_W = W + 340;
+int WIN_W = W + PANEL_W;
 int WIN_H = H > 306 ? H : 306;
-constexpr int PANEL_W = 340;
 static_assert(NUM_INPUTS == INP_LAST - 1);
 constexpr int LABEL_LEN = 16;
 constexpr int FIELD_TEXT_SIZE = 10;
@@ -77,6 +84,7 @@ class image_box : public Fl_Box {
 // Keys of the window itself, beside the transmitter's.
 constexpr int HELP_KEY = FL_F + 1;
 constexpr int SNAPSHOT_KEY = FL_F + 2;
+constexpr int TELEMETRY_KEY = FL_F + 3;
 
 const char *const help_lines[] = {
     "Keys (any key closes this help)",
@@ -95,6 +103,7 @@ const char *const help_lines[] = {
     "' or \\     power off (saves what changed)",
     "F1         this help",
     "F2         save the display as a PNG file",
+    "F3         telemetry panel: what the receiver sends",
     "",
     "Mouse on the input panel:",
     "drag a stick or knob field right or up to",
@@ -120,6 +129,164 @@ class help_box : public Fl_Box {
     }
 };
 
+// The keyboard to the window itself, where the keys drive the transmitter.
+void give_keys_back();
+
+// What the simulated receiver sends, one row per value its family carries: the value set (typed,
+// Return to send it, empty for none; or stepped with - and +) and what the transmitter received.
+class telemetry_panel : public Fl_Group {
+  public:
+    telemetry_panel(int x, int y, int w, int h);
+    // Rows for the values of the receiver the model has now, if that changed.
+    void follow_receiver();
+    // The received column and the link switch, from the telemetry record.
+    void refresh();
+
+  private:
+    static constexpr int MAX_ROWS = 80;
+    static constexpr int ROW_H = 20;
+    struct Row {
+        int idx;
+        char name[24];
+        Fl_Int_Input *value;
+        Fl_Output *received;
+    };
+    static void value_cb(Fl_Widget *, void *row);
+    static void step_cb(Fl_Widget *, void *row);
+    static void link_cb(Fl_Widget *, void *panel);
+    static void clear_cb(Fl_Widget *, void *panel);
+    static void show_set(Row &row);
+
+    Fl_Check_Button *link;
+    Fl_Box *none;
+    Fl_Scroll *scroll;
+    Row rows[MAX_ROWS];
+    int nrows = -1;
+    int indices[MAX_ROWS];
+};
+
+telemetry_panel::telemetry_panel(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
+    box(FL_FLAT_BOX);
+    Fl_Box *title = new Fl_Box(x + 6, y + 4, 150, 18, "Telemetry (F3 closes)");
+    title->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    title->labelsize(11);
+    link = new Fl_Check_Button(x + 160, y + 4, 60, 18, "Link");
+    link->labelsize(11);
+    link->callback(link_cb, this);
+    // Buttons never keep the keyboard: the keys go on driving the transmitter.
+    link->clear_visible_focus();
+    Fl_Button *clear = new Fl_Button(x + 230, y + 4, 80, 18, "Clear all");
+    clear->labelsize(11);
+    clear->callback(clear_cb, this);
+    clear->clear_visible_focus();
+    none = new Fl_Box(x + 6, y + 30, w - 12, 18, "The model's protocol has no simulated receiver.");
+    none->labelsize(11);
+    none->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    scroll = new Fl_Scroll(x, y + 26, w, h - 26);
+    scroll->type(Fl_Scroll::VERTICAL);
+    scroll->end();
+    end();
+}
+
+void telemetry_panel::show_set(Row &row) {
+    s32 v;
+    char text[16] = "";
+    if (EMU_RxGetValue(row.idx, &v)) snprintf(text, sizeof text, "%d", (int)v);
+    row.value->value(text);
+}
+
+void telemetry_panel::follow_receiver() {
+    int now[MAX_ROWS];
+    int n = EMU_RxIndices(now, MAX_ROWS);
+    if (n > MAX_ROWS) n = MAX_ROWS;
+    if (n == nrows && memcmp(now, indices, n * sizeof now[0]) == 0) return;
+    scroll->clear();
+    scroll->begin();
+    for (int i = 0; i < n; i++) {
+        Row &r = rows[i];
+        r.idx = indices[i] = now[i];
+        TELEMETRY_ShortName(r.name, r.idx);
+        int ry = scroll->y() + 2 + i * ROW_H;
+        int rx = scroll->x();
+        r.value = new Fl_Int_Input(rx + 70, ry, 80, ROW_H - 2, r.name);
+        r.value->textsize(FIELD_TEXT_SIZE);
+        r.value->labelsize(FIELD_LABEL_SIZE);
+        r.value->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
+        r.value->callback(value_cb, &r);
+        for (int k = 0; k < 2; k++) {
+            Fl_Button *b = new Fl_Button(rx + 152 + 20 * k, ry, 18, ROW_H - 2, k ? "+" : "-");
+            b->callback(step_cb, &r);
+            b->clear_visible_focus();
+        }
+        r.received = new Fl_Output(rx + 196, ry, 120, ROW_H - 2);
+        r.received->textsize(FIELD_TEXT_SIZE);
+        r.received->set_output();
+        r.received->clear_visible_focus();
+        show_set(r);
+    }
+    scroll->end();
+    nrows = n;
+    n ? none->hide() : none->show();
+    scroll->scroll_to(0, 0);
+    redraw();
+}
+
+void telemetry_panel::refresh() {
+    for (int i = 0; i < nrows; i++) {
+        char text[40] = "-";
+        if (TELEMETRY_IsUpdated(rows[i].idx)) TELEMETRY_GetValueStr(text, rows[i].idx);
+        const char *old = rows[i].received->value();
+        if (!old || strcmp(old, text) != 0) rows[i].received->value(text);
+    }
+    if (link->value() != EMU_RxLinkOn()) link->value(EMU_RxLinkOn());
+}
+
+void telemetry_panel::value_cb(Fl_Widget *, void *p) {
+    Row &row = *(Row *)p;
+    const char *text = row.value->value();
+    EmuTicksHeld hold;
+    char *end;
+    long v = strtol(text, &end, 10);
+    if (!*text)
+        EMU_RxClearValue(row.idx);
+    else if (*end == 0 && v >= INT32_MIN && v <= INT32_MAX)
+        EMU_RxSetValue(row.idx, (s32)v);
+    show_set(row);
+    // Return sends the value and gives the keys back to the transmitter.
+    if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) give_keys_back();
+}
+
+void telemetry_panel::step_cb(Fl_Widget *button, void *p) {
+    Row &row = *(Row *)p;
+    EmuTicksHeld hold;
+    s32 lo = TELEMETRY_GetMinValue(row.idx), hi = TELEMETRY_GetMaxValue(row.idx);
+    // Steps that cross the whole range in a few hundred presses at most.
+    s32 step = 1;
+    while (hi > lo && (hi - lo) / step > 1000)
+        step *= 10;
+    s32 v = 0;
+    if (!EMU_RxGetValue(row.idx, &v))
+        v = lo > 0 ? lo : 0;
+    else
+        v += button->label()[0] == '+' ? step : -step;
+    if (hi > lo) v = v < lo ? lo : v > hi ? hi : v;
+    EMU_RxSetValue(row.idx, v);
+    show_set(row);
+}
+
+void telemetry_panel::link_cb(Fl_Widget *w, void *) {
+    EmuTicksHeld hold;
+    EMU_RxSetLink(((Fl_Check_Button *)w)->value());
+}
+
+void telemetry_panel::clear_cb(Fl_Widget *, void *p) {
+    telemetry_panel &panel = *(telemetry_panel *)p;
+    EmuTicksHeld hold;
+    EMU_RxClearAll();
+    for (int i = 0; i < panel.nrows; i++)
+        show_set(panel.rows[i]);
+}
+
 class mywin : public Fl_Window {
   public:
     mywin(int w, int h) : Fl_Window(w, h) {}
@@ -129,14 +296,32 @@ class mywin : public Fl_Window {
 mywin *main_window;
 image_box *display_box;
 help_box *help;
+telemetry_panel *telemetry;
+bool help_open, telemetry_open;
 
-void show_help(bool on) {
-    // The fields would draw themselves over the help whenever their values change.
+// What covers the right of the window: the input and channel panels, the key help or the
+// telemetry panel (the help goes over the telemetry panel and gives it back when it closes).
+void show_panels() {
+    // The fields would draw themselves over the others whenever their values change.
+    bool fields = !help_open && !telemetry_open;
     for (Fl_Output *f : gui.raw)
-        on ? f->hide() : f->show();
+        fields ? f->show() : f->hide();
     for (Fl_Output *f : gui.final)
-        on ? f->hide() : f->show();
-    on ? help->show() : help->hide();
+        fields ? f->show() : f->hide();
+    help_open ? help->show() : help->hide();
+    if (telemetry_open && !help_open) {
+        EmuTicksHeld hold;
+        telemetry->follow_receiver();
+        telemetry->show();
+    } else {
+        telemetry->hide();
+        give_keys_back();
+    }
+}
+
+void give_keys_back() {
+    // Not take_focus(): that leaves the focus alone while it is on a widget inside the window.
+    Fl::focus(main_window);
 }
 
 // The folder the emulator was started in (the file system works inside its own folder).
@@ -222,13 +407,16 @@ int mywin::handle(int event) {
         bool press = event != FL_KEYUP;
         if (press) redraw();
         int key = Fl::event_key();
-        if (press && help->visible()) {
+        if (press && help_open) {
             // The key that closes the help does nothing else.
-            show_help(false);
+            help_open = false;
+            show_panels();
             return 1;
         }
-        if (key == HELP_KEY || key == SNAPSHOT_KEY) {
-            if (press && key == HELP_KEY) show_help(true);
+        if (key == HELP_KEY || key == SNAPSHOT_KEY || key == TELEMETRY_KEY) {
+            if (press && key == HELP_KEY) help_open = true;
+            if (press && key == TELEMETRY_KEY) telemetry_open = !telemetry_open;
+            if (press && key != SNAPSHOT_KEY) show_panels();
             if (press && key == SNAPSHOT_KEY) {
                 EmuTicksHeld hold;
                 save_snapshot();
@@ -281,6 +469,10 @@ void update_channels(void *) {
         show_value(gui.raw[i], CHAN_ReadInput(i + 1));
     for (int k = 0; k < NUM_OUT_CHANNELS; k++)
         show_value(gui.final[k], Channels[k]);
+    if (telemetry->visible()) {
+        telemetry->follow_receiver();
+        telemetry->refresh();
+    }
 }
 
 void close_window(Fl_Widget *, void *) {
@@ -371,6 +563,8 @@ void LCD_Init() {
             gui.final[k] = make_field(xs[c], y, 50, channel_labels[k]);
         }
     }
+    telemetry = new telemetry_panel(W, 0, PANEL_W, WIN_H);
+    telemetry->hide();
     help = new help_box(W, 0, PANEL_W, WIN_H);
     help->hide();
     panel_ready = true;

@@ -47,11 +47,11 @@ struct Event {
     int key = 0;
     bool shift = false;
     std::string arg;
-    s32 number = 0;    // channel or input number
-    s32 value = 0;     // the value set or expected
-    s32 tolerance = 0; // how far a channel may be from it
+    s32 number = 0;               // channel or input number
+    s32 value = 0;                // the value set or expected
+    s32 tolerance = 0;            // how far a channel may be from it
     int index[NUM_FAMILIES] = {}; // a telemetry name's index in each family (0: none there)
-    std::string where; // the script line, for messages: "FILE:N: text"
+    std::string where;            // the script line, for messages: "FILE:N: text"
 };
 
 std::vector<Event> events;
@@ -118,7 +118,9 @@ const char usage[] =
     "RSSI, Latitude, Altitude, ...; letter case does not matter). VALUE is an integer in the\n"
     "record's own unit: tenths of a volt for Volt1 of a DEVO model, hundredths for FrSky, a\n"
     "DEVO temperature plus 20, positions in thousandths of an arc-second, altitudes in\n"
-    "millimetres. A value set has effect only on a protocol whose receiver sends it.\n"
+    "millimetres. The protocols with a receiver: DEVO, DSM2, DSMX, Frsky, FrskyX and\n"
+    "AFHDS-2A; a name that receiver does not send stops the run with status 2. Telemetry\n"
+    "commands before the model's protocol has started wait for it.\n"
     "\n"
     "Exit status: 0 when the script ran to its end, 1 at the first expectation that did not\n"
     "hold (the message says what was expected, what was found, and the script line), 2 for a\n"
@@ -352,7 +354,8 @@ int telemetry_index(const Event &ev) {
     int idx = (type >= 0 && type < NUM_FAMILIES) ? ev.index[type] : 0;
     if (!idx) {
         fflush(stdout);
-        fprintf(stderr, "varo10-sim: %s: the model's telemetry has no %s\n", ev.where.c_str(), ev.arg.c_str());
+        fprintf(stderr, "varo10-sim: %s: the model's telemetry has no %s\n", ev.where.c_str(),
+                ev.arg.c_str());
         exit(2);
     }
     return idx;
@@ -377,8 +380,8 @@ void expect_console(const Event &ev) {
     std::istringstream lines(console);
     for (std::string line; std::getline(lines, line);)
         if (line.find(ev.arg) != std::string::npos) return;
-    unmet(ev, "a console line containing '" + ev.arg + "'", "none in " + std::to_string(console.size()) +
-                                                                 " characters printed");
+    unmet(ev, "a console line containing '" + ev.arg + "'",
+          "none in " + std::to_string(console.size()) + " characters printed");
 }
 
 void set_telemetry(const Event &ev) {
@@ -413,15 +416,17 @@ void run(const Event &ev) {
     case Cmd::ExpectChannel: {
         s32 found = Channels[ev.number - 1];
         if (found < ev.value - ev.tolerance || found > ev.value + ev.tolerance)
-            unmet(ev, "channel " + std::to_string(ev.number) + " " + std::to_string(ev.value) +
-                          (ev.tolerance ? " +-" + std::to_string(ev.tolerance) : ""),
+            unmet(ev,
+                  "channel " + std::to_string(ev.number) + " " + std::to_string(ev.value) +
+                      (ev.tolerance ? " +-" + std::to_string(ev.tolerance) : ""),
                   std::to_string(found));
         break;
     }
     case Cmd::ExpectInput: {
         s32 found = CHAN_ReadInput(ev.number);
         if (found != ev.value)
-            unmet(ev, "input " + std::to_string(ev.number) + " " + std::to_string(ev.value), std::to_string(found));
+            unmet(ev, "input " + std::to_string(ev.number) + " " + std::to_string(ev.value),
+                  std::to_string(found));
         break;
     }
     case Cmd::ExpectScreen:
