@@ -3,6 +3,9 @@
 // events, and the CX10D/CX10WD toggles.
 #include "protocol/xn297_frames.h"
 
+#include "sim_tones.h"
+#include "target.h"
+
 #include <algorithm>
 
 namespace {
@@ -112,6 +115,27 @@ TEST_F(Q303Test, Cx35HopsStartUpCommandsAndButtonEvents) {
     };
     for (const Step &s : steps)
         EXPECT_EQ(data_packet(s.ch)[9], s.command);
+}
+
+TEST_F(Q303Test, Cx35VideoChannelIsAnnouncedByBeeps) {
+    Model.proto_opts[0] = CX35;
+    Transmitter.volume = 10;
+    SOUND_Init();
+    bind();
+    h.run_callbacks(250);
+    auto beeps_after_switching_on = [&] {
+        SIM_ClearTones();
+        Channels[5] = 10000;
+        h.run_callbacks(1);
+        Channels[5] = 0;
+        h.run_callbacks(1); // ch 6 turning off is no event; meanwhile the beeps play out
+        EXPECT_EQ(payload(chip.sent.size() - 1)[9] & 0x1F, 0x10);
+        return std::count_if(SIM_Tones().begin(), SIM_Tones().end(), [](const SimTone &t) { return t.freq == 1175; });
+    };
+    EXPECT_EQ(beeps_after_switching_on(), 2) << "video channel 1";
+    EXPECT_EQ(beeps_after_switching_on(), 3) << "video channel 2";
+    SOUND_Stop();
+    SIM_ClearTones();
 }
 
 TEST_F(Q303Test, Cx10dSixteenHopsAndPulseWidths) {
