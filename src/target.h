@@ -63,8 +63,12 @@ void LCD_DrawPixel(unsigned color);
 void LCD_DrawPixels(unsigned color, u32 count);
 // The set bits of `bits`, bit 0 at (x, y) and bit r at (x, y + r) for r < `rows` (at most 8),
 // exactly as LCD_DrawPixelXY would draw each of them from the top; clear bits draw nothing.
-// A glyph's column byte in one call.
 void LCD_DrawPixelBits(unsigned x, unsigned y, u8 bits, unsigned rows, unsigned color);
+// A glyph in one call: `width` columns of `height` rows from (x, y), each column
+// (height - 1) / 8 + 1 bytes of `cols`, bit 0 of its first byte at the top. The set bits are
+// drawn exactly as LCD_DrawPixelXY would draw each of them, column by column from the top;
+// clear bits draw nothing.
+void LCD_DrawColumns(unsigned x, unsigned y, const u8 *cols, unsigned width, unsigned height, unsigned color);
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color);
 void LCD_DrawStop();
 void LCD_ForceUpdate();

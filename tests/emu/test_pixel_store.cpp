@@ -165,3 +165,68 @@ TEST_P(PixelBits, DrawsWhatSinglePixelsFromTheTopWould) {
 INSTANTIATE_TEST_SUITE_P(Columns, PixelBits, ::testing::ValuesIn(columns),
                          [](const ::testing::TestParamInfo<ColumnBits> &i) { return std::string(i.param.name); });
 } // namespace
+
+namespace {
+// Columns of a glyph, drawn into the glyph's own window as text does.
+struct Glyph {
+    const char *name;
+    unsigned x, y;
+    unsigned height;
+    std::vector<u8> cols; // (height - 1) / 8 + 1 bytes a column
+    unsigned color = 1;
+    bool shows = true; // some of it lands on the display
+};
+
+const Glyph glyphs[] = {
+    {"SevenRows", 10, 10, 7, {0x3E, 0x09, 0x09, 0x3E, 0x00}},
+    // Bits above the height are not drawn.
+    {"BitsBelowTheHeightIgnored", 10, 10, 5, {0xFF, 0xE0, 0x1F}},
+    {"TwelveRowsTwoBytesAColumn", 20, 3, 12, {0xFF, 0x0F, 0x01, 0x08, 0x80, 0xF0, 0xFF, 0xFF}},
+    {"NotOnAByteRow", 7, 29, 16, {0x81, 0x81, 0x42, 0x24, 0x18, 0xFF}},
+    {"ThreeBytesAColumn", 40, 30, 20, {0x01, 0x00, 0x08, 0xFF, 0xFF, 0x0F}},
+    {"RightEdgeCutsColumns", 125, 5, 8, {0xFF, 0x81, 0x81, 0x81, 0xFF}},
+    {"RightOfTheDisplay", 128, 5, 8, {0xFF, 0xFF}, 1, false},
+    {"BottomCutsRows", 30, 58, 12, {0xFF, 0x0F, 0x55, 0x0A}},
+    {"BelowTheDisplay", 30, 64, 8, {0xFF}, 1, false},
+    {"LeftOfTheDisplay", 0xFFFA, 20, 8, {0x11, 0x22, 0x44, 0x88}, 1, false},
+    // Positions are 16-bit: a column past 0xFFFF lands at the left edge.
+    {"ColumnsWrapAtSixteenBits", 0xFFFE, 21, 8, {0x11, 0x22, 0x44, 0x88}},
+    {"AboveTheDisplay", 50, 0xFFFC, 8, {0xFF, 0xF0}},
+    {"BackgroundInk", 10, 10, 8, {0xFF, 0x5A, 0xFF}, 0},
+    {"LastColumnEmpty", 60, 40, 8, {0x18, 0x00, 0x00}},
+    {"Empty", 60, 40, 8, {0x00, 0x00}, 1, false},
+};
+
+void PrintTo(const Glyph &g, std::ostream *os) {
+    *os << g.name;
+}
+
+class Columns : public ::testing::TestWithParam<Glyph> {};
+
+TEST_P(Columns, DrawWhatSinglePixelsFromTheTopWould) {
+    const Glyph &g = GetParam();
+    const unsigned bytes = (g.height - 1) / 8 + 1;
+    const unsigned width = (unsigned)g.cols.size() / bytes;
+    auto window = [&] { LCD_DrawStart(g.x, g.y, g.x + width - 1, g.y + g.height - 1, DRAW_NWSE); };
+    pattern();
+    window();
+    for (unsigned col = 0; col < width; col++)
+        for (unsigned r = 0; r < g.height; r++)
+            if (g.cols[col * bytes + r / 8] & (1u << (r % 8))) LCD_DrawPixelXY(g.x + col, g.y + r, g.color);
+    const std::string one_by_one = SIM_LcdText();
+    const u16 x = gui.x, y = gui.y, xstart = gui.xstart;
+
+    pattern();
+    window();
+    LCD_DrawColumns(g.x, g.y, g.cols.data(), width, g.height, g.color);
+    EXPECT_TRUE(SIM_LcdText() == one_by_one) << SIM_LcdText() << "\nbut one by one:\n" << one_by_one;
+    EXPECT_EQ(gui.x, x);
+    EXPECT_EQ(gui.y, y);
+    EXPECT_EQ(gui.xstart, xstart);
+    pattern();
+    EXPECT_EQ(one_by_one != SIM_LcdText(), g.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Glyphs, Columns, ::testing::ValuesIn(glyphs),
+                         [](const ::testing::TestParamInfo<Glyph> &i) { return std::string(i.param.name); });
+} // namespace

@@ -1,12 +1,14 @@
 // Bitmap fonts read from "media/<name>.fon" and UTF-8 text drawn with them.
 //
 // One font is current at a time. Its file is read into memory whole when the font is opened,
-// so that drawing or measuring a character costs no seek and no read. A file too big for the
-// buffer stays open instead and every glyph is read from it when it is drawn or measured.
+// so that drawing or measuring a character costs no seek and no read, and where the glyphs of
+// its first 256 code points lie is remembered once found. A file too big for the buffer stays
+// open instead and every glyph is read from it when it is drawn or measured.
 #include "screen/lcd.h"
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 
 char FontNames[NUM_FONTS][FONT_NAME_LEN + 1];
@@ -19,6 +21,17 @@ constexpr u32 LOADED_BYTES = 16384;
 
 // The current font's file, read whole when the font is opened.
 u8 loaded[LOADED_BYTES];
+
+// Where the glyph of each of the first code points lies in the font held in memory, found on
+// its first use: the file offsets of its first byte and of the byte after it, and its width.
+// Emptied whenever a font is opened (open_font); a font read from its file is not cached.
+constexpr u32 CACHED_CHARS = 256;
+constexpr u32 NOT_FOUND = UINT32_MAX; // no offset of a 24-bit table
+struct GlyphSpan {
+    u32 begin, end;
+    unsigned width;
+};
+GlyphSpan spans[CACHED_CHARS];
 
 struct font_def {
     u8 idx;
@@ -92,6 +105,8 @@ bool open_source(const char *path) {
 
 int open_font(unsigned int idx) {
     close_font();
+    for (GlyphSpan &g : spans)
+        g.begin = NOT_FOUND;
     if (idx == 0) return 1;
     if (idx > NUM_FONTS) {
         tfp_printf("Unknown font number: %u\n", idx);
@@ -143,7 +158,7 @@ int open_font(unsigned int idx) {
 
 // The file offsets of the first byte of c's glyph and of the byte after it; 0 and 0 when
 // they cannot be read.
-void get_char_range(u32 c, u32 *begin, u32 *end) {
+void find_char_range(u32 c, u32 *begin, u32 *end) {
     *begin = *end = 0;
     const struct font_def &f = cur_str.font;
     u32 index = 0, count = 0;
@@ -170,19 +185,27 @@ unsigned glyph_width(u32 begin, u32 end) {
     return w < max ? w : max;
 }
 
-unsigned get_width(u32 c) {
-    u32 begin, end;
-    get_char_range(c, &begin, &end);
-    return glyph_width(begin, end);
+// c's glyph: its byte range in the file and its width.
+GlyphSpan get_char_range(u32 c) {
+    bool cached = cur_str.font.data && c < CACHED_CHARS;
+    if (cached && spans[c].begin != NOT_FOUND) return spans[c];
+    GlyphSpan g;
+    find_char_range(c, &g.begin, &g.end);
+    g.width = glyph_width(g.begin, g.end);
+    if (cached) spans[c] = g;
+    return g;
 }
 
-// Reads c's glyph into the buffer; returns its width (0 when it cannot be drawn).
+unsigned get_width(u32 c) {
+    return get_char_range(c).width;
+}
+
 // Finds c's glyph (in the font's memory, or read into the glyph buffer); returns its width,
 // 0 when it cannot be drawn.
 unsigned char_offset(u32 c, const u8 **glyph) {
-    u32 begin, end;
-    get_char_range(c, &begin, &end);
-    unsigned width = glyph_width(begin, end);
+    GlyphSpan g = get_char_range(c);
+    u32 begin = g.begin, end = g.end;
+    unsigned width = g.width;
     if (width == 0) return 0;
     if (end - begin > GLYPH_BYTES) tfp_printf("Character '%04d' is larger than allowed size\n", (int)c);
     *glyph = bytes_at(begin, cur_str.font.font, width * bytes_per_column());
@@ -198,14 +221,9 @@ unsigned print_glyph(unsigned int x, unsigned int y, u32 c) {
         return 0;
     }
     unsigned height = cur_str.font.height;
-    unsigned bpc = bytes_per_column();
     LCD_DrawStart(x, y, x + width - 1, y + height - 1, DRAW_NWSE);
-    for (unsigned col = 0; col < width; col++) {
-        const u8 *bits = &glyph[col * bpc];
-        // A byte at a time: clear bits are not drawn, text lies over what is already there.
-        for (unsigned row0 = 0; row0 < height; row0 += 8)
-            LCD_DrawPixelBits(x + col, y + row0, bits[row0 / 8], height - row0, cur_str.color);
-    }
+    // Clear bits are not drawn: text lies over what is already there.
+    LCD_DrawColumns(x, y, glyph, width, height, cur_str.color);
     LCD_DrawStop();
     return width;
 }

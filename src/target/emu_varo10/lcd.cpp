@@ -78,16 +78,38 @@ void LCD_DrawPixels(unsigned color, u32 count) {
 }
 
 void LCD_DrawPixelBits(unsigned x, unsigned y, u8 bits, unsigned rows, unsigned color) {
-    if (rows < 8) bits &= (u8)((1u << rows) - 1);
-    if (!bits) return;
-    // All but the last set pixel straight into the store; the last through LCD_DrawPixelXY,
+    LCD_DrawColumns(x, y, &bits, 1, rows < 8 ? rows : 8, color);
+}
+
+void LCD_DrawColumns(unsigned x, unsigned y, const u8 *cols, unsigned width, unsigned height, unsigned color) {
+    if (width == 0 || height == 0) return;
+    const unsigned bytes = (height - 1) / 8 + 1;
+    const u8 level = color ? 0 : LCD_OFF_LEVEL;
+    // Every set pixel straight into the store; the last once more through LCD_DrawPixelXY,
     // which leaves the write position where single pixels would have left it.
-    unsigned last = 31 - (unsigned)__builtin_clz(bits);
-    bits &= (u8)~(1u << last);
-    if ((u16)x < LCD_WIDTH)
-        for (unsigned r = 0; bits; r++, bits >>= 1)
-            if ((bits & 1) && (u16)(y + r) < LCD_HEIGHT) store((u16)x, (u16)(y + r), color);
-    LCD_DrawPixelXY(x, y + last, color);
+    bool any = false;
+    unsigned last_x = 0, last_y = 0;
+    for (unsigned col = 0; col < width; col++, cols += bytes) {
+        // Positions are 16-bit in the sink, as in LCD_DrawPixelXY.
+        const u16 px = (u16)(x + col);
+        for (unsigned b = 0, row0 = 0; b < bytes; b++, row0 += 8) {
+            unsigned bits = cols[b];
+            if (height - row0 < 8) bits &= (1u << (height - row0)) - 1;
+            if (!bits) continue;
+            any = true;
+            last_x = x + col;
+            last_y = y + row0 + (31 - (unsigned)__builtin_clz(bits));
+            if (px >= LCD_WIDTH) continue;
+            for (; bits; bits &= bits - 1) {
+                const u16 py = (u16)(y + row0 + (unsigned)__builtin_ctz(bits));
+                if (py < LCD_HEIGHT) {
+                    u8 *p = &gui.image[(py * LCD_WIDTH + px) * 3];
+                    p[0] = p[1] = p[2] = level;
+                }
+            }
+        }
+    }
+    if (any) LCD_DrawPixelXY(last_x, last_y, color);
 }
 
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color) {
