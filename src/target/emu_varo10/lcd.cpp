@@ -100,8 +100,18 @@ void LCD_DrawColumns(unsigned x, unsigned y, const u8 *cols, unsigned width, uns
             last_x = x + col;
             last_y = y + row0 + (31 - (unsigned)__builtin_clz(bits));
             if (px >= LCD_WIDTH) continue;
+            const u16 top = (u16)(y + row0);
+            if (top <= LCD_HEIGHT - 8) {
+                // All eight rows on the display: no row to check.
+                u8 *column = &gui.image[(top * LCD_WIDTH + px) * 3];
+                for (; bits; bits &= bits - 1) {
+                    u8 *p = column + (unsigned)__builtin_ctz(bits) * LCD_WIDTH * 3;
+                    p[0] = p[1] = p[2] = level;
+                }
+                continue;
+            }
             for (; bits; bits &= bits - 1) {
-                const u16 py = (u16)(y + row0 + (unsigned)__builtin_ctz(bits));
+                const u16 py = (u16)(top + (unsigned)__builtin_ctz(bits));
                 if (py < LCD_HEIGHT) {
                     u8 *p = &gui.image[(py * LCD_WIDTH + px) * 3];
                     p[0] = p[1] = p[2] = level;

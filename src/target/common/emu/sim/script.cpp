@@ -231,10 +231,26 @@ std::string normalise_screen(const std::string &text) {
     return out + "\n";
 }
 
+// The whitespace-separated words of `line` into `w` (a string stream per line would cost more
+// than the rest of reading a long script).
+void split_words(const std::string &line, std::vector<std::string> &w) {
+    w.clear();
+    const char *p = line.c_str(), *end = p + line.size();
+    while (p < end) {
+        while (p < end && isspace((unsigned char)*p))
+            p++;
+        const char *word = p;
+        while (p < end && !isspace((unsigned char)*p))
+            p++;
+        if (p > word) w.emplace_back(word, p);
+    }
+}
+
 void load_script(const char *path) {
     std::ifstream in(path);
     if (!in) fail("cannot read script ", path);
     std::string line;
+    std::vector<std::string> w;
     u32 t = 0;
     int lineno = 0;
     while (std::getline(in, line)) {
@@ -244,10 +260,7 @@ void load_script(const char *path) {
         while (hash != std::string::npos && hash > 0 && !isspace((unsigned char)line[hash - 1]))
             hash = line.find('#', hash + 1);
         if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string s; words >> s;)
-            w.push_back(s);
+        split_words(line, w);
         if (w.empty()) continue;
         auto bad = [&](const char *why) {
             fail("", std::string(path) + ":" + std::to_string(lineno) + ": " + why + ": " + line);
