@@ -33,6 +33,11 @@ struct Gui {
     u8 powerdown;
     Fl_Output *raw[20];   // input panel, inputs 1..20
     Fl_Output *final[12]; // channel panel, channels 1..12
+    // The pixels, a byte for eight rows of a column as the display's controller keeps them:
+    // bit r of blank[p][x] is row 8p + r of column x, set when that pixel is off (so a zeroed
+    // store shows every pixel on). A glyph's column byte lands in one or two of them.
+    u8 blank[LCD_HEIGHT / 8][LCD_WIDTH];
+    // The display as an RGB picture, made from `blank` when it is enlarged (pixel_mult_scaled).
     u8 image[LCD_WIDTH * LCD_HEIGHT * 3];
     u8 scaled_img[LCD_WIDTH * LCD_SCALE * LCD_HEIGHT * LCD_SCALE * 3];
     u8 init;
@@ -68,13 +73,14 @@ extern const char *const tx_stick_names[4];
 extern const char *const input_key_hints[20];
 
 void set_stick_positions();
-// Pixel (x, y) of the display image is on.
+// Pixel (x, y) of the display is on.
 static inline bool lcd_pixel_on(int x, int y) {
-    return gui.image[(y * LCD_WIDTH + x) * 3] == 0;
+    return !((gui.blank[y / 8][x] >> (y % 8)) & 1);
 }
 // Enlarge the display image into gui.scaled_img by pixel replication.
 void pixel_mult();
-// The same `scale` times (1..LCD_MAX_SCALE) into `out`, which holds the whole enlarged image.
+// The same `scale` times (1..LCD_MAX_SCALE) into `out`, which holds the whole enlarged image;
+// both first make gui.image anew from the pixels.
 void pixel_mult_scaled(u8 *out, int scale);
 // Writes the display image enlarged `scale` times as a PNG picture; false on failure.
 bool LCD_WritePng(FILE *fh, int scale);

@@ -12,16 +12,20 @@ struct Gui gui;
 namespace {
 bool changed;
 
+// Pixels of rows 8p..8p+7 whose `bits` are set (bit r for row 8p + r) in column x.
+void store_bits(unsigned page, unsigned x, u8 bits, unsigned color) {
+    u8 &b = gui.blank[page][x];
+    b = color ? (u8)(b & ~bits) : (u8)(b | bits);
+}
+
 void store(unsigned x, unsigned y, unsigned color) {
-    u8 *p = &gui.image[(y * LCD_WIDTH + x) * 3];
-    u8 level = color ? 0 : LCD_OFF_LEVEL;
-    p[0] = p[1] = p[2] = level;
+    store_bits(y / 8, x, (u8)(1u << (y % 8)), color);
 }
 } // namespace
 
 void LCD_Clear(unsigned color) {
     (void)color;
-    memset(gui.image, LCD_OFF_LEVEL, sizeof(gui.image));
+    memset(gui.blank, 0xFF, sizeof(gui.blank));
 }
 
 void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum DrawDir dir) {
@@ -53,7 +57,6 @@ void LCD_DrawPixel(unsigned color) {
 }
 
 void LCD_DrawPixels(unsigned color, u32 count) {
-    u8 level = color ? 0 : LCD_OFF_LEVEL;
     while (count) {
         // Past the window's right edge (a window of negative width) every pixel wraps: one by one.
         if (gui.x > gui.xend) {
@@ -65,7 +68,10 @@ void LCD_DrawPixels(unsigned color, u32 count) {
         u32 n = count < to_edge ? count : to_edge;
         if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
             u32 on_screen = LCD_WIDTH - gui.x;
-            memset(&gui.image[(gui.y * LCD_WIDTH + gui.x) * 3], level, 3 * (n < on_screen ? n : on_screen));
+            u8 *run = &gui.blank[gui.y / 8][gui.x];
+            const u8 bit = (u8)(1u << (gui.y % 8));
+            for (u32 i = 0, m = n < on_screen ? n : on_screen; i < m; i++)
+                run[i] = color ? (u8)(run[i] & ~bit) : (u8)(run[i] | bit);
         }
         if (n == to_edge) {
             gui.x = gui.xstart;
@@ -84,42 +90,58 @@ void LCD_DrawPixelBits(unsigned x, unsigned y, u8 bits, unsigned rows, unsigned 
 void LCD_DrawColumns(unsigned x, unsigned y, const u8 *cols, unsigned width, unsigned height, unsigned color) {
     if (width == 0 || height == 0) return;
     const unsigned bytes = (height - 1) / 8 + 1;
-    const u8 level = color ? 0 : LCD_OFF_LEVEL;
-    // Every set pixel straight into the store; the last once more through LCD_DrawPixelXY,
-    // which leaves the write position where single pixels would have left it.
-    bool any = false;
-    unsigned last_x = 0, last_y = 0;
-    for (unsigned col = 0; col < width; col++, cols += bytes) {
-        // Positions are 16-bit in the sink, as in LCD_DrawPixelXY.
-        const u16 px = (u16)(x + col);
-        for (unsigned b = 0, row0 = 0; b < bytes; b++, row0 += 8) {
-            unsigned bits = cols[b];
-            if (height - row0 < 8) bits &= (1u << (height - row0)) - 1;
-            if (!bits) continue;
-            any = true;
-            last_x = x + col;
-            last_y = y + row0 + (31 - (unsigned)__builtin_clz(bits));
+    // The rows of the last byte of a column that belong to the glyph.
+    const u8 last_rows = height % 8 ? (u8)((1u << (height % 8)) - 1) : 0xFF;
+    auto column_byte = [&](unsigned col, unsigned b) {
+        u8 bits = cols[col * bytes + b];
+        return b == bytes - 1 ? (u8)(bits & last_rows) : bits;
+    };
+    if (x < LCD_WIDTH && width <= LCD_WIDTH - x && y < LCD_HEIGHT && height <= LCD_HEIGHT - y) {
+        // All on the display: each byte lands in one byte of the store, or across two.
+        const unsigned shift = y % 8;
+        if (bytes <= 3) {
+            // A column of up to 24 rows as one number, shifted to its place in the store.
+            const u32 rows = (1u << height) - 1;
+            const u8 *c = cols;
+            for (unsigned col = 0; col < width; col++, c += bytes) {
+                u32 v = c[0];
+                if (bytes > 1) v |= (u32)c[1] << 8;
+                if (bytes > 2) v |= (u32)c[2] << 16;
+                // Only rows that hold glyph pixels, so never below the display.
+                v = (v & rows) << shift;
+                for (unsigned page = y / 8; v; page++, v >>= 8)
+                    if (v & 0xFF) store_bits(page, x + col, (u8)v, color);
+            }
+        } else {
+            for (unsigned col = 0; col < width; col++)
+                for (unsigned b = 0; b < bytes; b++) {
+                    const unsigned bits = column_byte(col, b);
+                    if (!bits) continue;
+                    store_bits(y / 8 + b, x + col, (u8)(bits << shift), color);
+                    if (const u8 below = (u8)(bits >> (8 - shift)); shift && below)
+                        store_bits(y / 8 + b + 1, x + col, below, color);
+                }
+        }
+    } else {
+        for (unsigned col = 0; col < width; col++) {
+            // Positions are 16-bit in the sink, as in LCD_DrawPixelXY.
+            const u16 px = (u16)(x + col);
             if (px >= LCD_WIDTH) continue;
-            const u16 top = (u16)(y + row0);
-            if (top <= LCD_HEIGHT - 8) {
-                // All eight rows on the display: no row to check.
-                u8 *column = &gui.image[(top * LCD_WIDTH + px) * 3];
-                for (; bits; bits &= bits - 1) {
-                    u8 *p = column + (unsigned)__builtin_ctz(bits) * LCD_WIDTH * 3;
-                    p[0] = p[1] = p[2] = level;
+            for (unsigned b = 0; b < bytes; b++)
+                for (unsigned bits = column_byte(col, b); bits; bits &= bits - 1) {
+                    const u16 py = (u16)(y + 8 * b + (unsigned)__builtin_ctz(bits));
+                    if (py < LCD_HEIGHT) store(px, py, color);
                 }
-                continue;
-            }
-            for (; bits; bits &= bits - 1) {
-                const u16 py = (u16)(top + (unsigned)__builtin_ctz(bits));
-                if (py < LCD_HEIGHT) {
-                    u8 *p = &gui.image[(py * LCD_WIDTH + px) * 3];
-                    p[0] = p[1] = p[2] = level;
-                }
-            }
         }
     }
-    if (any) LCD_DrawPixelXY(last_x, last_y, color);
+    // The last set pixel once more through LCD_DrawPixelXY, which leaves the write position
+    // where single pixels would have left it.
+    for (unsigned col = width; col-- > 0;)
+        for (unsigned b = bytes; b-- > 0;)
+            if (const unsigned bits = column_byte(col, b)) {
+                LCD_DrawPixelXY(x + col, y + 8 * b + (31 - (unsigned)__builtin_clz(bits)), color);
+                return;
+            }
 }
 
 void LCD_DrawPixelXY(unsigned x, unsigned y, unsigned color) {
@@ -150,6 +172,9 @@ void pixel_mult() {
 }
 
 void pixel_mult_scaled(u8 *out, int scale) {
+    for (int y = 0; y < LCD_HEIGHT; y++)
+        for (int x = 0; x < LCD_WIDTH; x++)
+            memset(&gui.image[(y * LCD_WIDTH + x) * 3], lcd_pixel_on(x, y) ? 0 : LCD_OFF_LEVEL, 3);
     const int row_bytes = LCD_WIDTH * 3;
     for (int y = 0; y < LCD_HEIGHT; y++) {
         const u8 *row = &gui.image[y * row_bytes];
