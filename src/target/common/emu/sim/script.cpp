@@ -51,14 +51,25 @@ struct Event {
     s32 value = 0;                // the value set or expected
     s32 tolerance = 0;            // how far a channel may be from it
     int index[NUM_FAMILIES] = {}; // a telemetry name's index in each family (0: none there)
-    std::string where;            // the script line, for messages: "FILE:N: text"
+    int line = 0;                 // the script line and its words, for messages (where())
+    std::string line_text;
 };
 
 std::vector<Event> events;
+// The events' times on their own, made once the script is read: the firmware asks whether one
+// is due at every drawing window, and the whole records are large.
+std::vector<u32> times;
 size_t next_event;
 // Telemetry commands that came before the model's protocol was loaded (the first tick loads
 // it): they wait for it.
 std::vector<Event> held;
+// The script's file name, for messages.
+std::string script_path;
+
+// "FILE:N: text" of the line the event came from.
+std::string where(const Event &ev) {
+    return script_path + ":" + std::to_string(ev.line) + ": " + ev.line_text;
+}
 // The folder the runner was started in. The firmware changes directory when it mounts the file
 // system, so every file the runner itself writes is named from here, never inside the flash.
 std::string start_dir;
@@ -247,6 +258,7 @@ void split_words(const std::string &line, std::vector<std::string> &w) {
 }
 
 void load_script(const char *path) {
+    script_path = path;
     std::ifstream in(path);
     if (!in) fail("cannot read script ", path);
     std::string line;
@@ -266,7 +278,8 @@ void load_script(const char *path) {
             fail("", std::string(path) + ":" + std::to_string(lineno) + ": " + why + ": " + line);
         };
         Event ev{t, Cmd::Press};
-        ev.where = std::string(path) + ":" + std::to_string(lineno) + ": " + words_after(line, 0);
+        ev.line = lineno;
+        ev.line_text = words_after(line, 0);
         const std::string &c = w[0];
         if (c == "wait") {
             u32 ms = 0;
@@ -355,7 +368,7 @@ void load_script(const char *path) {
 
 [[noreturn]] void unmet(const Event &ev, const std::string &expected, const std::string &found) {
     fflush(stdout);
-    fprintf(stderr, "varo10-sim: %s\n  expected %s\n  found %s\n", ev.where.c_str(), expected.c_str(),
+    fprintf(stderr, "varo10-sim: %s\n  expected %s\n  found %s\n", where(ev).c_str(), expected.c_str(),
             found.c_str());
     exit(1);
 }
@@ -367,7 +380,7 @@ int telemetry_index(const Event &ev) {
     int idx = (type >= 0 && type < NUM_FAMILIES) ? ev.index[type] : 0;
     if (!idx) {
         fflush(stdout);
-        fprintf(stderr, "varo10-sim: %s: the model's telemetry has no %s\n", ev.where.c_str(),
+        fprintf(stderr, "varo10-sim: %s: the model's telemetry has no %s\n", where(ev).c_str(),
                 ev.arg.c_str());
         exit(2);
     }
@@ -402,7 +415,7 @@ void set_telemetry(const Event &ev) {
     int idx = family >= 0 ? ev.index[family] : 0;
     if (!idx || !EMU_RxSetValue(idx, ev.value)) {
         fflush(stdout);
-        fprintf(stderr, "varo10-sim: %s: the model's receiver does not send %s\n", ev.where.c_str(),
+        fprintf(stderr, "varo10-sim: %s: the model's receiver does not send %s\n", where(ev).c_str(),
                 ev.arg.c_str());
         exit(2);
     }
@@ -487,6 +500,8 @@ void run(const Event &ev) {
 
 void SIM_ResetScript() {
     std::vector<Event>().swap(events);
+    std::vector<u32>().swap(times);
+    std::string().swap(script_path);
     next_event = 0;
     std::string().swap(console);
     std::vector<Event>().swap(held);
@@ -500,15 +515,15 @@ void SIM_RunDueEvents() {
         for (const Event &ev : now)
             set_telemetry(ev);
     }
-    while (next_event < events.size() && (s32)(SIM_Now() - events[next_event].time) >= 0)
+    while (next_event < times.size() && (s32)(SIM_Now() - times[next_event]) >= 0)
         run(events[next_event++]);
 }
 
 u32 SIM_NextEventTime(u32 now, u32 limit) {
-    if (next_event < events.size()) {
-        s32 until = (s32)(events[next_event].time - now);
+    if (next_event < times.size()) {
+        s32 until = (s32)(times[next_event] - now);
         if (until <= 0) return now;
-        if ((u32)until < limit) return events[next_event].time;
+        if ((u32)until < limit) return times[next_event];
     }
     return now + limit;
 }
@@ -544,6 +559,9 @@ void EMU_Args(int argc, char **argv) {
         load_script(script);
     else
         events.push_back(Event{0, Cmd::Power});
+    times.clear();
+    for (const Event &ev : events)
+        times.push_back(ev.time);
     if (dir && chdir(dir) != 0) fail("cannot enter ", dir);
     if (spi_log && !SIM_SpiLogOpen(runner_path(spi_log).c_str())) fail("cannot write ", spi_log);
 }
