@@ -24,6 +24,8 @@ const PixelWindow runs[] = {
     {"PartOfARow", 10, 5, 40, 5, DRAW_NWSE, 7, 1},
     {"SeveralRowsAndSomeMore", 3, 2, 12, 20, DRAW_NWSE, 10 * 6 + 4, 1},
     {"BackgroundOverInk", 0, 0, 127, 63, DRAW_NWSE, 50, 0},
+    {"BackgroundRowsAcrossBytes", 7, 5, 100, 30, DRAW_NWSE, 94 * 20 + 3, 0},
+    {"RowsOfOneColumn", 127, 3, 127, 40, DRAW_NWSE, 30, 1},
     {"WholeDisplay", 0, 0, 127, 63, DRAW_NWSE, 128 * 64, 1},
     {"PastTheRightEdge", 120, 10, 135, 12, DRAW_NWSE, 16 * 3, 1},
     {"BelowTheBottom", 5, 60, 9, 70, DRAW_NWSE, 5 * 11, 1},

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,23 @@ void LCD_DrawPixel(unsigned color) {
 }
 
 void LCD_DrawPixels(unsigned color, u32 count) {
+    // The whole rows of a window that starts on the display, eight rows of a column at a time
+    // (filled boxes); the rest, and rows past the bottom, one row at a time below.
+    if (gui.dir == 1 && gui.x == gui.xstart && gui.xstart <= gui.xend && gui.xstart < LCD_WIDTH &&
+        gui.y < LCD_HEIGHT) {
+        const u32 width = (u32)gui.xend - gui.xstart + 1;
+        const u32 rows = std::min<u32>(count / width, LCD_HEIGHT - gui.y);
+        const unsigned right = std::min<unsigned>(gui.xend, LCD_WIDTH - 1);
+        for (unsigned y = gui.y, end = gui.y + rows; y < end;) {
+            const unsigned page = y / 8, next = std::min(end, (page + 1) * 8);
+            const u8 bits = (u8)(((1u << (next - y)) - 1) << (y % 8));
+            for (unsigned x = gui.xstart; x <= right; x++)
+                store_bits(page, x, bits, color);
+            y = next;
+        }
+        gui.y = (u16)(gui.y + rows);
+        count -= rows * width;
+    }
     while (count) {
         // Past the window's right edge (a window of negative width) every pixel wraps: one by one.
         if (gui.x > gui.xend) {
