@@ -245,13 +245,15 @@ std::string normalise_screen(const std::string &text) {
 // The whitespace-separated words of `line` into `w` (a string stream per line would cost more
 // than the rest of reading a long script).
 void split_words(const std::string &line, std::vector<std::string> &w) {
+    // isspace of the C locale, in which the runner runs.
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     w.clear();
     const char *p = line.c_str(), *end = p + line.size();
     while (p < end) {
-        while (p < end && isspace((unsigned char)*p))
+        while (p < end && blank(*p))
             p++;
         const char *word = p;
-        while (p < end && !isspace((unsigned char)*p))
+        while (p < end && !blank(*p))
             p++;
         if (p > word) w.emplace_back(word, p);
     }
