@@ -45,8 +45,9 @@ void LCD_DrawStart(unsigned x0, unsigned y0, unsigned x1, unsigned y1, enum Draw
     EMU_CheckEvents();
 }
 
-void LCD_DrawPixel(unsigned color) {
-    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) store(gui.x, gui.y, color);
+namespace {
+// The write position moves on from the pixel just written.
+void advance() {
     // Compare before stepping: at column 0xFFFF (a negative coordinate) the 16-bit position
     // would wrap to 0 and carry on across the display instead of starting the next row.
     if (gui.x >= gui.xend) {
@@ -55,6 +56,12 @@ void LCD_DrawPixel(unsigned color) {
     } else {
         gui.x++;
     }
+}
+} // namespace
+
+void LCD_DrawPixel(unsigned color) {
+    if (gui.x < LCD_WIDTH && gui.y < LCD_HEIGHT) store(gui.x, gui.y, color);
+    advance();
 }
 
 void LCD_DrawPixels(unsigned color, u32 count) {
@@ -152,12 +159,13 @@ void LCD_DrawColumns(unsigned x, unsigned y, const u8 *cols, unsigned width, uns
                 }
         }
     }
-    // The last set pixel once more through LCD_DrawPixelXY, which leaves the write position
-    // where single pixels would have left it.
+    // The write position where LCD_DrawPixelXY would have left it after the last set pixel.
     for (unsigned col = width; col-- > 0;)
         for (unsigned b = bytes; b-- > 0;)
             if (const unsigned bits = column_byte(col, b)) {
-                LCD_DrawPixelXY(x + col, y + 8 * b + (31 - (unsigned)__builtin_clz(bits)), color);
+                gui.xstart = gui.x = (u16)(x + col);
+                gui.y = (u16)(y + 8 * b + (31 - (unsigned)__builtin_clz(bits)));
+                advance();
                 return;
             }
 }
