@@ -185,15 +185,22 @@ unsigned glyph_width(u32 begin, u32 end) {
     return w < max ? w : max;
 }
 
-// c's glyph: its byte range in the file and its width.
-GlyphSpan get_char_range(u32 c) {
-    bool cached = cur_str.font.data && c < CACHED_CHARS;
-    if (cached && spans[c].begin != NOT_FOUND) return spans[c];
+bool cacheable(u32 c) {
+    return cur_str.font.data && c < CACHED_CHARS;
+}
+
+[[gnu::noinline]] GlyphSpan look_up_char(u32 c) {
     GlyphSpan g;
     find_char_range(c, &g.begin, &g.end);
     g.width = glyph_width(g.begin, g.end);
-    if (cached) spans[c] = g;
+    if (cacheable(c)) spans[c] = g;
     return g;
+}
+
+// c's glyph: its byte range in the file and its width.
+inline GlyphSpan get_char_range(u32 c) {
+    if (cacheable(c) && spans[c].begin != NOT_FOUND) return spans[c];
+    return look_up_char(c);
 }
 
 unsigned get_width(u32 c) {
