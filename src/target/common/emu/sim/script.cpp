@@ -510,15 +510,27 @@ void SIM_ResetScript() {
     emu_console_hook = nullptr;
 }
 
-void SIM_RunDueEvents() {
+namespace {
+bool event_due() {
+    return next_event < times.size() && (s32)(SIM_Now() - times[next_event]) >= 0;
+}
+
+[[gnu::noinline]] void run_due_events() {
     if (!held.empty() && !protocol_loading()) {
         std::vector<Event> now;
         now.swap(held);
         for (const Event &ev : now)
             set_telemetry(ev);
     }
-    while (next_event < times.size() && (s32)(SIM_Now() - times[next_event]) >= 0)
+    while (event_due())
         run(events[next_event++]);
+}
+} // namespace
+
+// Asked at every drawing window: mostly there is nothing to do.
+void SIM_RunDueEvents() {
+    if (held.empty() && !event_due()) return;
+    run_due_events();
 }
 
 u32 SIM_NextEventTime(u32 now, u32 limit) {
