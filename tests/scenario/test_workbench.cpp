@@ -32,23 +32,23 @@ TEST(Workbench, DevoReceiverValuesReachRecordAndMonitorUntilTheLinkIsLost) {
     std::string dir = devo_dir();
     ASSERT_FALSE(dir.empty());
     SimRun run = run_sim(dir,
-                         "telemetry Volt1 50\n"
-                         "telemetry TEMP1 45\n"
+                         "telemetry Volt1 5.0\n"
+                         "telemetry TEMP1 25\n"
                          "telemetry rpm1 1250\n"
-                         "telemetry Volt2 123\n"
-                         "telemetry Latitude -48123456\n"
+                         "telemetry Volt2 12.3V\n"
+                         "telemetry Latitude -13.3676267\n"
                          "wait 12000\n"
-                         "expect telemetry Volt1 50\n"
-                         "expect telemetry Temp1 45\n"
+                         "expect telemetry Volt1 5\n"
+                         "expect telemetry Temp1 25\n"
                          "expect telemetry RPM1 1200\n" // the link counts in steps of 120
-                         "expect telemetry Volt2 123\n"
-                         "expect telemetry Latitude -48123456\n"
+                         "expect telemetry Volt2 12.3\n"
+                         "expect telemetry Latitude -13.3676267\n"
                          "expect screen " +
                              GOLDEN +
                              "receiver_devo_monitor.txt\n"
                              "telemetry off\n"
                              "wait 11000\n"
-                             "expect telemetry Volt2 123\n"
+                             "expect telemetry Volt2 12.3\n"
                              "expect screen " +
                              GOLDEN + "receiver_devo_link_lost.txt\n",
                          "--radio-rate real");
@@ -67,13 +67,13 @@ TEST(Workbench, DsmReceiverValuesReachRecordAndMonitor) {
     fputs("[telemalarm4]\nsource=RxV\nvalue=400\n", f);
     fclose(f);
     SimRun run = run_sim(dir,
-                         "telemetry RxV 500\n"
+                         "telemetry RxV 5.00\n"
                          "telemetry FadesA 3\n"
                          "telemetry Holds 1\n"
                          "telemetry RPM 1200\n"
                          "telemetry Temp 25\n"
                          "wait 12000\n"
-                         "expect telemetry RxV 500\n"
+                         "expect telemetry RxV 5\n"
                          "expect telemetry FadesA 3\n"
                          "expect telemetry Holds 1\n"
                          "expect telemetry RPM 1200\n"
@@ -101,19 +101,19 @@ TEST(Workbench, FrskyxReceiverValuesReachRecordAndMonitor) {
     fputs("[telemalarm4]\nsource=Volt1\nvalue=400\n", f);
     fclose(f);
     SimRun run = run_sim(dir,
-                         "telemetry Volt1 500\n"
+                         "telemetry Volt1 5.00\n"
                          "telemetry RSSI 90\n"
                          "telemetry Temp1 25\n"
                          "telemetry RPM 3000\n"
-                         "telemetry C1 395\n"
-                         "telemetry C2 400\n"
+                         "telemetry C1 3.95\n"
+                         "telemetry C2 4.00\n"
                          "wait 12000\n"
-                         "expect telemetry Volt1 500\n"
+                         "expect telemetry Volt1 5.0\n"
                          "expect telemetry RSSI 90\n"
                          "expect telemetry Temp1 25\n"
                          "expect telemetry RPM 3000\n"
-                         "expect telemetry MinCell 395\n"
-                         "expect telemetry AllCell 795\n"
+                         "expect telemetry MinCell 3.95\n"
+                         "expect telemetry AllCell 7.95V\n"
                          "expect screen " +
                              GOLDEN + "receiver_frskyx_monitor.txt\n",
                          "--radio-rate real");
@@ -125,6 +125,7 @@ struct ScriptCase {
     const char *script;
     int status;
     std::vector<std::string> said; // texts the output must hold
+    bool started = false;          // a status 2 that comes only once the model is known
 };
 
 const ScriptCase script_cases[] = {
@@ -146,12 +147,24 @@ const ScriptCase script_cases[] = {
      "wait 500\nexpect screen blank.txt\n",
      1,
      {"script.txt:2: expect screen blank.txt", "row "}},
-    {"TelemetryNotInTheRecord", "wait 500\nexpect telemetry Volt1 7\n", 1, {"expected Volt1 7", "found 0"}},
+    {"TelemetryNotInTheRecord", "wait 500\nexpect telemetry Volt1 7\n", 1, {"expected Volt1 7", "found 0.0"}},
     {"UnknownCommand", "wait 500\nfly away\n", 2, {"script.txt:2: unknown command: fly away"}},
     {"BadNumber", "expect channel 1 12x\n", 2, {"bad number"}},
     {"NoSuchChannel", "expect channel 13 0\n", 2, {"no such channel"}},
     {"NegativeTolerance", "expect channel 1 0 -5\n", 2, {"bad number"}},
     {"UnknownTelemetryName", "telemetry Warp9 1\n", 2, {"unknown telemetry name"}},
+    {"TelemetryValueMalformed", "wait 500\ntelemetry Volt1 5.0.0\n", 2, {"script.txt:2: bad value"}},
+    {"TelemetryTimeMalformed", "expect telemetry Time 12:60:00\n", 2, {"bad value"}},
+    {"TelemetryValueTheFrameCannotHold",
+     "telemetry Volt1 30\nwait 500\n",
+     2,
+     {"script.txt:1: telemetry Volt1 30: the receiver cannot send that Volt1: its frame carries 0.0 to 25.5"},
+     true},
+    {"TelemetryValueNotOfThisFamily", // a DEVO voltage has one decimal, a FrSky one two
+     "telemetry Volt1 5.05\nwait 500\n",
+     2,
+     {"'5.05' is not a value of Volt1 here"},
+     true},
     {"MissingScreenFile", "expect screen nowhere.txt\n", 2, {"cannot read the screen file"}},
     {"ExpectWithoutWhat", "expect\n", 2, {"expect takes channel, input, screen, console or telemetry"}},
 };
@@ -174,7 +187,7 @@ TEST_P(Scripts, StatusAndMessage) {
     EXPECT_EQ(run.status, c.status) << run.output;
     for (const std::string &text : c.said)
         EXPECT_NE(run.output.find(text), std::string::npos) << "no '" << text << "' in:\n" << run.output;
-    if (c.status == 2) {
+    if (c.status == 2 && !c.started) {
         EXPECT_EQ(run.output.find("Start"), std::string::npos) << "nothing runs";
     }
 }
