@@ -288,16 +288,27 @@ TEST_F(FrskyHubReceiver, EveryValueArrivesAsRead) {
         int idx;
         s32 set, read;
     } cases[] = {
-        {TELEM_FRSKY_RSSI, 80, 80},      {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
-        {TELEM_FRSKY_VOLT2, 264, 264},   {TELEM_FRSKY_LQI, 100, 100},     {TELEM_FRSKY_LRSSI, -20, -20},
-        {TELEM_FRSKY_TEMP1, -5, -5},     {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
-        {TELEM_FRSKY_FUEL, 75, 75},      {TELEM_FRSKY_TEMP2, 40, 40},     {TELEM_FRSKY_CELL3, 410, 410},
-        {TELEM_FRSKY_CELL1, 395, 395},   {TELEM_FRSKY_CELL2, 400, 400},   {TELEM_FRSKY_CURRENT, 123, 123},
-        {TELEM_FRSKY_VARIO, -150, -150}, {TELEM_FRSKY_VOLT3, 1234, 1234},
+        {TELEM_FRSKY_RSSI, 80, 80},
+        {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
+        {TELEM_FRSKY_VOLT2, 264, 264},
+        {TELEM_FRSKY_LQI, 100, 100},
+        {TELEM_FRSKY_LRSSI, -20, -20},
+        {TELEM_FRSKY_TEMP1, -5, -5},
+        {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
+        {TELEM_FRSKY_FUEL, 75, 75},
+        {TELEM_FRSKY_TEMP2, 40, 40},
+        {TELEM_FRSKY_CELL3, 410, 410},
+        {TELEM_FRSKY_CELL1, 395, 395},
+        {TELEM_FRSKY_CELL2, 400, 400},
+        {TELEM_FRSKY_CURRENT, 123, 123},
+        {TELEM_FRSKY_VARIO, -150, -150},
+        {TELEM_FRSKY_VOLT3, 1234, 1234},
         {TELEM_FRSKY_VOLTA, 1110, 1107}, // tenths of a volt, read as n x 2100 / 110
         {TELEM_FRSKY_ALTITUDE, -5, -5},  // below ground, one digit of centimetres
-        {TELEM_GPS_ALT, -12345, -12340}, {TELEM_GPS_SPEED, 12345, 12346}, // hundredths of a knot
-        {TELEM_GPS_LAT, -48123456, -48123456}, {TELEM_GPS_LONG, 51234567, 51234570}, // sixths, rounded
+        {TELEM_GPS_ALT, -12345, -12340},
+        {TELEM_GPS_SPEED, 12345, 12346}, // hundredths of a knot
+        {TELEM_GPS_LAT, -48123456, -48123456},
+        {TELEM_GPS_LONG, 51234567, 51234570}, // sixths, rounded
         {TELEM_GPS_TIME, (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30,
          (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30},
     };
@@ -406,7 +417,8 @@ const RefusalCase refusal_cases[] = {
     {"DevoVoltBeyondAByte", PROTOCOL_DEVO, TELEM_DEVO_VOLT2, 256, "Volt2: its frame carries 0.0 to 25.5"},
     {"DevoAltitudeHasNoSign", PROTOCOL_DEVO, TELEM_GPS_ALT, -1000, "carries 0.000 to"},
     {"DsmRpmSlowerThanTheLongestTurn", PROTOCOL_DSMX, TELEM_DSM_FLOG_RPM1, 914, "carries 915 to 300000"},
-    {"DsmGpsTimeHasNoDate", PROTOCOL_DSM2, TELEM_GPS_TIME, (26 << 26) | (1 << 22) | (1 << 17), "without a date"},
+    {"DsmGpsTimeHasNoDate", PROTOCOL_DSM2, TELEM_GPS_TIME, (26 << 26) | (1 << 22) | (1 << 17),
+     "without a date"},
     {"DsmJetcatRpmThreeDigits", PROTOCOL_DSMX, TELEM_DSM_JETCAT_RPM, 1600, "carries 0 to 1599"},
     {"FrskyxVolt1SevenBits", PROTOCOL_FRSKYX, TELEM_FRSKY_VOLT1, 1280, "carries 0.00 to 12.70"},
     {"Afhds2aRssiNegative", PROTOCOL_AFHDS2A, TELEM_FRSKY_RSSI, 5, "carries -255 to 0"},
@@ -479,18 +491,25 @@ TEST(Typed, MalformedTextsAreRefused) {
         int family, idx;
         const char *text;
     } bad[] = {
-        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5.05"},     // more decimals than shown
-        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5,0"},      {TELEM_DEVO, TELEM_DEVO_VOLT1, ""},
-        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5.0A"},     // another unit
-        {TELEM_FRSKY, TELEM_FRSKY_RPM, "1e3"},      {TELEM_DSM, TELEM_DSM_PBOX_ALARMC1, "yes"},
-        {TELEM_DEVO, TELEM_GPS_LAT, "91"},          {TELEM_DEVO, TELEM_GPS_LONG, "12.12345678"},
-        {TELEM_DEVO, TELEM_GPS_TIME, "24:00:00"},   {TELEM_DEVO, TELEM_GPS_TIME, "12:3:00"},
-        {TELEM_DEVO, TELEM_GPS_TIME, "12:30:00 1999-01-01"}, {TELEM_DEVO, TELEM_GPS_TIME, "12:30:00 2026-13-01"},
-        {TELEM_FRSKY, TELEM_GPS_SPEED, "-1"},       {TELEM_DEVO, TELEM_FRSKY_RSSI + 20, "1"}, // DEVO has no 21
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5.05"}, // more decimals than shown
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5,0"},
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, ""},
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5.0A"}, // another unit
+        {TELEM_FRSKY, TELEM_FRSKY_RPM, "1e3"},
+        {TELEM_DSM, TELEM_DSM_PBOX_ALARMC1, "yes"},
+        {TELEM_DEVO, TELEM_GPS_LAT, "91"},
+        {TELEM_DEVO, TELEM_GPS_LONG, "12.12345678"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "24:00:00"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "12:3:00"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "12:30:00 1999-01-01"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "12:30:00 2026-13-01"},
+        {TELEM_FRSKY, TELEM_GPS_SPEED, "-1"},
+        {TELEM_DEVO, TELEM_FRSKY_RSSI + 20, "1"}, // DEVO has no 21
     };
     for (const auto &b : bad) {
         s32 v = 12345;
-        EXPECT_EQ(EMU_RxParseValue(b.family, b.idx, b.text, &v), 0) << b.family << "/" << b.idx << " " << b.text;
+        EXPECT_EQ(EMU_RxParseValue(b.family, b.idx, b.text, &v), 0)
+            << b.family << "/" << b.idx << " " << b.text;
         EXPECT_EQ(v, 12345);
     }
 }

@@ -26,6 +26,31 @@ std::string devo_dir() {
     fclose(f);
     return dir;
 }
+
+// The DEVO model flown over `protocol` (as the model file names it), with `opts` in place of
+// its telemetry option: alarm 4 watches Volt1 above 4.00 V and brings up the FrSky monitor.
+std::string frsky_family_dir(const std::string &protocol, const std::string &opts) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    std::string fs = dir + "/filesystem/varo10";
+    if (dir.empty() || system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs +
+                               "/tx.ini' && sed -i " + "'s/^protocol=DEVO/protocol=" + protocol +
+                               "/; s/^Telemetry=.*/" + opts + "/' '" + fs + "/models/model4.ini'")
+                                  .c_str()) != 0)
+        return "";
+    FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
+    if (!f) return "";
+    fputs("[telemalarm4]\nsource=Volt1\nvalue=400\n", f);
+    fclose(f);
+    return dir;
+}
+
+// Taps of a key, to scroll a monitor's list to its end.
+std::string taps(const char *key, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += std::string("tap ") + key + "\n";
+    return s;
+}
 } // namespace
 
 TEST(Workbench, DevoReceiverValuesReachRecordAndMonitorUntilTheLinkIsLost) {
@@ -72,50 +97,121 @@ TEST(Workbench, DsmReceiverValuesReachRecordAndMonitor) {
                          "telemetry Holds 1\n"
                          "telemetry RPM 1200\n"
                          "telemetry Temp 25\n"
+                         "telemetry Latitude 47.3769\n"
+                         "telemetry Longitude -122.4194\n"
+                         "telemetry Altitude -12.3\n"
+                         "telemetry Speed 100\n"
+                         "telemetry Time 21:45:30\n"
+                         "telemetry SatCount 9\n"
+                         "telemetry Heading 270.5\n"
+                         "telemetry Jc.RPM 850\n"
+                         "telemetry ESC.RPM 12340\n"
                          "wait 12000\n"
                          "expect telemetry RxV 5\n"
                          "expect telemetry FadesA 3\n"
                          "expect telemetry Holds 1\n"
                          "expect telemetry RPM 1200\n"
                          "expect telemetry Temp 25\n"
+                         "expect telemetry Altitude -12.3\n"
+                         "expect telemetry Time 21:45:30\n"
+                         "expect telemetry SatCount 9\n"
+                         "expect telemetry Heading 270.5\n"
+                         "expect telemetry Jc.RPM 850\n"
+                         "expect telemetry ESC.RPM 12340\n"
                          "expect screen " +
-                             GOLDEN + "receiver_dsm_monitor.txt\n",
+                             GOLDEN + "receiver_dsm_monitor.txt\ntap Right\nwait 1000\nexpect screen " +
+                             GOLDEN + "receiver_dsm_gps.txt\n" + taps("Down", 6) +
+                             "wait 500\nexpect screen " + GOLDEN + "receiver_dsm_gps_alt.txt\n",
                          "--radio-rate real");
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
-// The DEVO model flown over FrskyX: the sensor port's values on the FrSky monitor (alarm 4
-// watches Volt1 above 4.00 V and brings it up).
+// The sensor port's values on the FrSky monitor, and its altitude and GPS time.
 TEST(Workbench, FrskyxReceiverValuesReachRecordAndMonitor) {
-    std::string dir = make_sim_dir("filesystem/varo10");
+    std::string dir = frsky_family_dir("FrskyX", "");
     ASSERT_FALSE(dir.empty());
-    std::string fs = dir + "/filesystem/varo10";
-    ASSERT_EQ(system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs +
-                      "/tx.ini' && sed -i "
-                      "'s/^protocol=DEVO/protocol=FrskyX/; /^Telemetry=/d' '" +
-                      fs + "/models/model4.ini'")
-                         .c_str()),
-              0);
-    FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
-    ASSERT_TRUE(f);
-    fputs("[telemalarm4]\nsource=Volt1\nvalue=400\n", f);
-    fclose(f);
+    SimRun run =
+        run_sim(dir,
+                "telemetry Volt1 5.00\n"
+                "telemetry RSSI 90\n"
+                "telemetry Temp1 25\n"
+                "telemetry RPM 3000\n"
+                "telemetry C1 3.95\n"
+                "telemetry C2 4.00\n"
+                "telemetry Alt -1.5\n"
+                "telemetry Time 7:05:09 2026-12-25\n"
+                "wait 12000\n"
+                "expect telemetry Volt1 5.0\n"
+                "expect telemetry RSSI 90\n"
+                "expect telemetry Temp1 25\n"
+                "expect telemetry RPM 3000\n"
+                "expect telemetry MinCell 3.95\n"
+                "expect telemetry AllCell 7.95V\n"
+                "expect telemetry Alt -1.50\n"
+                "expect telemetry Time 07:05:09 2026-12-25\n"
+                "expect screen " +
+                    GOLDEN + "receiver_frskyx_monitor.txt\n" + "tap Right\nwait 500\n" + taps("Down", 12) +
+                    "wait 500\nexpect screen " + GOLDEN + "receiver_frskyx_gps_time.txt\n",
+                "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// The two analogue inputs, the link and the sensor hub's stream on the FrSky monitor, its
+// lower rows and both ends of the GPS screen.
+TEST(Workbench, FrskyHubReceiverValuesReachRecordAndMonitor) {
+    std::string dir = frsky_family_dir("Frsky", "Telemetry=On\\nAD2GAIN=100");
+    ASSERT_FALSE(dir.empty());
     SimRun run = run_sim(dir,
-                         "telemetry Volt1 5.00\n"
-                         "telemetry RSSI 90\n"
+                         "telemetry Volt1 5.20\n"
+                         "telemetry Volt2 2.64\n"
+                         "telemetry RSSI 80\n"
                          "telemetry Temp1 25\n"
+                         "telemetry Temp2 -5\n"
                          "telemetry RPM 3000\n"
+                         "telemetry Fuel 75\n"
                          "telemetry C1 3.95\n"
                          "telemetry C2 4.00\n"
+                         "telemetry Amps 12.3\n"
+                         "telemetry VSI -1.5\n"
+                         "telemetry Volt5 12.30\n"
+                         "telemetry VoltA 11.07\n"
+                         "telemetry Alt 12.05\n"
+                         "telemetry Latitude -13.3676267\n"
+                         "telemetry Longitude 14.231825\n"
+                         "telemetry Altitude 123.45\n"
+                         "telemetry Speed 44.442\n"
+                         "telemetry Time 21:45:30 2026-12-25\n"
                          "wait 12000\n"
-                         "expect telemetry Volt1 5.0\n"
-                         "expect telemetry RSSI 90\n"
-                         "expect telemetry Temp1 25\n"
-                         "expect telemetry RPM 3000\n"
+                         "expect telemetry Volt1 5.20\n"
+                         "expect telemetry Volt2 2.64\n"
+                         "expect telemetry Temp2 -5\n"
                          "expect telemetry MinCell 3.95\n"
-                         "expect telemetry AllCell 7.95V\n"
+                         "expect telemetry VoltA 11.07\n"
+                         "expect telemetry Alt 12.05\n"
+                         "expect telemetry Latitude -13.3676267\n"
+                         "expect telemetry Altitude 123.45\n"
+                         "expect telemetry Speed 44.445\n" // hundredths of a knot
+                         "expect telemetry Time 21:45:30 2026-12-25\n" +
+                             taps("Down", 10) + "wait 500\nexpect screen " + GOLDEN +
+                             "receiver_frsky_monitor.txt\ntap Right\nwait 1000\nexpect screen " + GOLDEN +
+                             "receiver_frsky_gps.txt\n" + taps("Down", 12) + "wait 500\nexpect screen " +
+                             GOLDEN + "receiver_frsky_gps_time.txt\n",
+                         "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// The receiver's voltage and signal strength on the FrSky monitor; nothing else is fresh.
+TEST(Workbench, Afhds2aReceiverValuesReachRecordAndMonitor) {
+    std::string dir = frsky_family_dir("AFHDS-2A", "");
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir,
+                         "telemetry Volt1 5.12\n"
+                         "telemetry RSSI -60\n"
+                         "wait 12000\n"
+                         "expect telemetry Volt1 5.12\n"
+                         "expect telemetry RSSI -60\n"
                          "expect screen " +
-                             GOLDEN + "receiver_frskyx_monitor.txt\n",
+                             GOLDEN + "receiver_afhds2a_monitor.txt\n",
                          "--radio-rate real");
     EXPECT_EQ(run.status, 0) << run.output;
 }

@@ -446,7 +446,8 @@ void dsm_build_frame(int type) {
         p[0] = 0x7E;
         put_word(p, 1, dsm_rpm_word(get(TELEM_DSM_FLOG_RPM1, 0)), false);
         put_word(p, 2, has(TELEM_DSM_FLOG_VOLT2) ? (u16)get(TELEM_DSM_FLOG_VOLT2, 0) : NO_DATA, false);
-        put_word(p, 3, has(TELEM_DSM_FLOG_TEMP1) ? dsm_temp_word(get(TELEM_DSM_FLOG_TEMP1, 0)) : 0x7FFF, false);
+        put_word(p, 3, has(TELEM_DSM_FLOG_TEMP1) ? dsm_temp_word(get(TELEM_DSM_FLOG_TEMP1, 0)) : 0x7FFF,
+                 false);
         return;
     }
     case DSM_GPS_STATUS: {
@@ -474,7 +475,8 @@ void dsm_build_frame(int type) {
         dsm_coordinate(&p[4], lat, hundred);
         dsm_coordinate(&p[8], lon, hundred);
         put_word(p, 6, (u16)to_bcd((u32)get(TELEM_GPS_HEADING, 0), 4), true);
-        p[15] = (u8)((lat >= 0 ? 0x01 : 0) | (lon >= 0 ? 0x02 : 0) | (hundred ? 0x04 : 0) | (alt < 0 ? 0x80 : 0));
+        p[15] =
+            (u8)((lat >= 0 ? 0x01 : 0) | (lon >= 0 ? 0x02 : 0) | (hundred ? 0x04 : 0) | (alt < 0 ? 0x80 : 0));
         return;
     }
     case DSM_TURBINE:
@@ -658,7 +660,8 @@ int64_t floor_div(int64_t a, int64_t b) {
 s32 hub_volta_tenths(s32 hundredths) {
     s32 best = (s32)(((int64_t)hundredths * 110 + 1050) / 2100);
     for (s32 n = best - 1; n <= best + 1; n++)
-        if (n >= 0 && std::abs(n * 2100 / 110 - hundredths) < std::abs(best * 2100 / 110 - hundredths)) best = n;
+        if (n >= 0 && std::abs(n * 2100 / 110 - hundredths) < std::abs(best * 2100 / 110 - hundredths))
+            best = n;
     return best < 0 ? 0 : best;
 }
 
@@ -1009,9 +1012,9 @@ struct Carried {
 };
 constexpr s32 WORD = 0xFFFE; // a 16-bit word, all ones meaning no data
 constexpr Carried DEVO_CARRIED[] = {
-    {TELEM_DEVO_VOLT1, 0, 255}, {TELEM_DEVO_VOLT2, 0, 255},     {TELEM_DEVO_VOLT3, 0, 255},
-    {TELEM_DEVO_TEMP1, 0, 254}, {TELEM_DEVO_TEMP2, 0, 254},     {TELEM_DEVO_TEMP3, 0, 254},
-    {TELEM_DEVO_TEMP4, 0, 254}, {TELEM_DEVO_RPM1, 0, 255 * 120}, {TELEM_DEVO_RPM2, 0, 255 * 120},
+    {TELEM_DEVO_VOLT1, 0, 255},    {TELEM_DEVO_VOLT2, 0, 255},      {TELEM_DEVO_VOLT3, 0, 255},
+    {TELEM_DEVO_TEMP1, 0, 254},    {TELEM_DEVO_TEMP2, 0, 254},      {TELEM_DEVO_TEMP3, 0, 254},
+    {TELEM_DEVO_TEMP4, 0, 254},    {TELEM_DEVO_RPM1, 0, 255 * 120}, {TELEM_DEVO_RPM2, 0, 255 * 120},
     {TELEM_GPS_ALT, 0, 9999999}, // the text has no sign
     {TELEM_GPS_SPEED, 0, 9999999},
 };
@@ -1108,13 +1111,20 @@ constexpr Carried FRSKY_HUB_CARRIED[] = {
     {TELEM_GPS_LONG, -648000000, 648000000},
 };
 constexpr Carried FRSKY_SPORT_CARRIED[] = {
-    {TELEM_FRSKY_RSSI, 0, 127},        {TELEM_FRSKY_VOLT1, 0, 1270},
-    {TELEM_FRSKY_LQI, 0, 127},         {TELEM_FRSKY_LRSSI, -128 / 2 - 70, 127 / 2 - 70},
-    {TELEM_FRSKY_VOLT3, 0, 255 * 132 / 100}, {TELEM_FRSKY_CELL1, 0, 0xFFF / 5},
-    {TELEM_FRSKY_CELL2, 0, 0xFFF / 5}, {TELEM_FRSKY_CELL3, 0, 0xFFF / 5},
-    {TELEM_FRSKY_CELL4, 0, 0xFFF / 5}, {TELEM_FRSKY_CELL5, 0, 0xFFF / 5},
-    {TELEM_FRSKY_CELL6, 0, 0xFFF / 5}, {TELEM_GPS_SPEED, 0, 198000000},
-    {TELEM_GPS_LAT, -324000000, 324000000}, {TELEM_GPS_LONG, -648000000, 648000000},
+    {TELEM_FRSKY_RSSI, 0, 127},
+    {TELEM_FRSKY_VOLT1, 0, 1270},
+    {TELEM_FRSKY_LQI, 0, 127},
+    {TELEM_FRSKY_LRSSI, -128 / 2 - 70, 127 / 2 - 70},
+    {TELEM_FRSKY_VOLT3, 0, 255 * 132 / 100},
+    {TELEM_FRSKY_CELL1, 0, 0xFFF / 5},
+    {TELEM_FRSKY_CELL2, 0, 0xFFF / 5},
+    {TELEM_FRSKY_CELL3, 0, 0xFFF / 5},
+    {TELEM_FRSKY_CELL4, 0, 0xFFF / 5},
+    {TELEM_FRSKY_CELL5, 0, 0xFFF / 5},
+    {TELEM_FRSKY_CELL6, 0, 0xFFF / 5},
+    {TELEM_GPS_SPEED, 0, 198000000},
+    {TELEM_GPS_LAT, -324000000, 324000000},
+    {TELEM_GPS_LONG, -648000000, 648000000},
 };
 
 template <size_t N> const Carried *find(const Carried (&table)[N], int idx) {
@@ -1289,7 +1299,9 @@ bool shown_form(int family, int idx, Shown &s) {
     default:
         break;
     }
-    int last = family == TELEM_DEVO ? (int)TELEM_DEVO_LAST : family == TELEM_DSM ? (int)TELEM_DSM_LAST : (int)TELEM_FRSKY_LAST;
+    int last = family == TELEM_DEVO  ? (int)TELEM_DEVO_LAST
+               : family == TELEM_DSM ? (int)TELEM_DSM_LAST
+                                     : (int)TELEM_FRSKY_LAST;
     if (idx <= 0 || idx >= last || family < 0 || family > TELEM_DSM) return false;
     if (family == TELEM_DSM) {
         if (idx >= TELEM_DSM_PBOX_ALARMV1 && idx <= TELEM_DSM_PBOX_ALARMC2) {
@@ -1453,8 +1465,8 @@ const char *EMU_RxFormatValue(int family, int idx, s32 value, char *out, int len
         break;
     case Form::TIME: {
         u32 t = (u32)value;
-        int n = snprintf(out, (size_t)len, "%02u:%02u:%02u", (unsigned)(t >> 12 & 0x1F), (unsigned)(t >> 6 & 0x3F),
-                         (unsigned)(t & 0x3F));
+        int n = snprintf(out, (size_t)len, "%02u:%02u:%02u", (unsigned)(t >> 12 & 0x1F),
+                         (unsigned)(t >> 6 & 0x3F), (unsigned)(t & 0x3F));
         if ((t >> 17) && n > 0 && n < len)
             snprintf(out + n, (size_t)(len - n), " %04u-%02u-%02u", (unsigned)((t >> 26) + 2000),
                      (unsigned)(t >> 22 & 0x0F), (unsigned)(t >> 17 & 0x1F));

@@ -54,7 +54,7 @@ struct Event {
     s32 telem[NUM_FAMILIES] = {}; // its value in each family's record units
     bool telem_ok[NUM_FAMILIES] = {};
     std::string value_text; // the value as written
-    std::string where;            // the script line, for messages: "FILE:N: text"
+    std::string where;      // the script line, for messages: "FILE:N: text"
 };
 
 std::vector<Event> events;
@@ -378,7 +378,8 @@ void load_script(const char *path) {
 int telemetry_index(const Event &ev, int family, const char *what) {
     int idx = (family >= 0 && family < NUM_FAMILIES) ? ev.index[family] : 0;
     if (!idx) script_error(ev, std::string(what) + " " + ev.arg);
-    if (!ev.telem_ok[family]) script_error(ev, "'" + ev.value_text + "' is not a value of " + ev.arg + " here");
+    if (!ev.telem_ok[family])
+        script_error(ev, "'" + ev.value_text + "' is not a value of " + ev.arg + " here");
     return idx;
 }
 
@@ -409,7 +410,8 @@ void set_telemetry(const Event &ev) {
     int family = EMU_RxFamily();
     int idx = telemetry_index(ev, family, "the model's receiver does not send");
     if (const char *why = EMU_RxRefusal(idx, ev.telem[family])) script_error(ev, why);
-    if (!EMU_RxSetValue(idx, ev.telem[family])) script_error(ev, "the model's receiver does not send " + ev.arg);
+    if (!EMU_RxSetValue(idx, ev.telem[family]))
+        script_error(ev, "the model's receiver does not send " + ev.arg);
 }
 
 // The record holds the value when the pages show both alike (an alarm flag is on whatever its
