@@ -275,6 +275,52 @@ TEST_F(DsmValue, FlightLogCountsFromZeroAndPassesTheFilter) {
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_RPM1)) << "no RPM frame without one set";
 }
 
+// Link loss both ways: the receiver misses the transmitter's frames and counts them in its
+// flight log, with a hold for a long loss; once the link is back the model's alarm on Holds
+// sounds (while the link is down every value goes stale, which keeps an alarm quiet).
+TEST_F(DsmValue, LinkLossCountsInTheFlightLogAndRaisesTheHoldsAlarm) {
+    Model.num_channels = 6;
+    Model.proto_opts[0] = 1;
+    Model.proto_opts[3] = 1; // F.Log filter on: the jump in lost frames comes with a hold
+    Model.telem_alarm[0] = TELEM_DSM_FLOG_HOLDS;
+    Model.telem_alarm_val[0] = 0; // above 0
+    struct Quiet {
+        ~Quiet() {
+            for (int i = 0; i < NUM_TELEM_ALARMS; i++)
+                TELEMETRY_ResetAlarm(i);
+        }
+    } quiet_afterwards;
+    auto alarm_sounds = [&] {
+        for (int i = 0; i < 12; i++) {
+            h.advance(100);
+            TELEMETRY_Alarm();
+        }
+        return TELEMETRY_HasAlarm(TELEM_DSM_FLOG_HOLDS) != 0;
+    };
+    h.start();
+    ASSERT_TRUE(EMU_RxSetNamed("RxV", 500));
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_FALSE(alarm_sounds());
+    EMU_RxSetLink(0);
+    ASSERT_TRUE(h.run_callbacks(20)); // a short loss: frames lost, no hold
+    EMU_RxSetLink(1);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_HOLDS), 0);
+    s32 lost = TELEMETRY_GetValue(TELEM_DSM_FLOG_FRAMELOSS);
+    EXPECT_GT(lost, 0);
+    EXPECT_LT(lost, 45);
+    EXPECT_FALSE(alarm_sounds());
+
+    EMU_RxSetLink(0);
+    ASSERT_TRUE(h.run_callbacks(200));
+    EMU_RxSetLink(1);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_HOLDS), 1);
+    EXPECT_GE(TELEMETRY_GetValue(TELEM_DSM_FLOG_FRAMELOSS), lost + 45);
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_VOLT1), 500) << "the log goes on with the values set";
+    EXPECT_TRUE(alarm_sounds());
+}
+
 class FrskyHubReceiver : public ::testing::Test {
   protected:
     ProtocolHarness h{PROTOCOL_FRSKY2WAY};

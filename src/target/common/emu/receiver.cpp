@@ -354,6 +354,22 @@ constexpr int DSM_FRAME_TYPES = DSM_RPM_FRAME + 5;
 constexpr u16 NO_DATA = 0xFFFF;
 constexpr s32 DSM_RPM_MIN_WORD = 200, DSM_RPM_MAX_WORD = 0xFFFE; // a turn in microseconds
 
+// The flight log counts what the link lost on top of the values set: every frame the receiver
+// missed (one a receive window), and a hold for each loss of 45 frames or more in a row, when
+// the receiver goes to its fail-safe.
+constexpr int DSM_HOLD_FRAMES = 45;
+u32 dsm_lost_frames, dsm_holds;
+int dsm_missed_in_row;
+
+void count_losses(bool lost) {
+    if (!lost) {
+        dsm_missed_in_row = 0;
+        return;
+    }
+    dsm_lost_frames++;
+    if (++dsm_missed_in_row == DSM_HOLD_FRAMES) dsm_holds++;
+}
+
 bool any_set(int first, int last) {
     for (int idx = first; idx <= last; idx++)
         if (has(idx)) return true;
@@ -377,7 +393,7 @@ bool dsm_type_has_values(int type) {
     }
     const DsmWordFrame &f = DSM_WORD_FRAMES[type];
     int count = f.type == 0x0A ? 8 : f.count;
-    return any_set(f.first, f.first + count - 1);
+    return any_set(f.first, f.first + count - 1) || (f.type == 0x7F && (dsm_lost_frames || dsm_holds));
 }
 
 void put_word(u8 *p, int k, u16 w, bool little_endian) {
@@ -518,6 +534,14 @@ void dsm_build_frame(int type) {
     for (int k = 1; k <= f.count; k++)
         if (has(f.first + k - 1) || k <= counters)
             put_word(p, k, (u16)get(f.first + k - 1, 0), f.little_endian);
+    if (counters) {
+        auto add = [p](int k, u32 n) {
+            u32 v = (u32)(p[2 * k] << 8 | p[2 * k + 1]) + n;
+            put_word(p, k, (u16)(v > 0xFFFE ? 0xFFFE : v), false);
+        };
+        add(TELEM_DSM_FLOG_FRAMELOSS - TELEM_DSM_FLOG_FADESA + 1, dsm_lost_frames);
+        add(TELEM_DSM_FLOG_HOLDS - TELEM_DSM_FLOG_FADESA + 1, dsm_holds);
+    }
     if (f.type == 0x0A) {
         p[15] = 0;
         for (int i = 0; i < 4; i++)
@@ -527,8 +551,9 @@ void dsm_build_frame(int type) {
 
 void open_window() {
     pending = false;
-    if (!active()) return;
     Receiver r = receiver();
+    if (r == Receiver::DSM && num_set > 0) count_losses(!link_up);
+    if (!active()) return;
     int types = r == Receiver::DSM ? DSM_FRAME_TYPES : 7;
     for (int n = 0; n < types; n++) {
         int type = (next_type + n) % types;
@@ -1222,6 +1247,8 @@ void EMU_RxClearAll() {
     memset(settings, 0, sizeof settings);
     num_set = 0;
     link_up = true;
+    cyrf::dsm_lost_frames = cyrf::dsm_holds = 0;
+    cyrf::dsm_missed_in_row = 0;
 }
 
 void EMU_RxSetLink(int on) {
