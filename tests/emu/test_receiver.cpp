@@ -384,6 +384,25 @@ TEST_F(FrskyHubReceiver, AltitudeCountsFromTheGroundAfterARestart) {
     EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALTITUDE), 1234);
 }
 
+// The desktop build's test telemetry stands in until a receiver is heard, and its altitude
+// becomes the transmitter's ground: the vario learns it and the record shows the value set.
+TEST(Receiver, FrskyAltitudeSetAfterTheTestTelemetryGaveAGround) {
+    for (Protocols p : {PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKYX}) {
+        SCOPED_TRACE(p);
+        ProtocolHarness h(p);
+        h.start();
+        ASSERT_TRUE(h.run_callbacks(5 * 40));
+        ASSERT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry gave an altitude";
+        ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_ALTITUDE, 1234));
+        ASSERT_TRUE(h.run_callbacks(5 * 20));
+        EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALTITUDE), 1234);
+        ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_ALTITUDE, -305));
+        ASSERT_TRUE(h.run_callbacks(5 * 20));
+        EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALTITUDE), -305);
+        EMU_RxClearAll();
+    }
+}
+
 TEST_F(FrskyHubReceiver, TensOfMillivoltsForVolt3) {
     h.start();
     ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_VOLT3, 1230));

@@ -670,12 +670,49 @@ constexpr int LONGEST_RECORD = 17;
 u8 stream[32 * LONGEST_RECORD];
 int stream_len, stream_pos;
 
-// The vario's altitude when the transmitter first hears it, which becomes its ground level: high
-// enough that every altitude the record holds goes with a positive number of metres (the sign
-// rides on the metres), and with two digits of centimetres, which tell the transmitter that the
-// centimetres come in two digits.
+// The transmitter counts the altitude from its ground: the first one it hears after its start,
+// which its test telemetry may have given before this receiver was first heard. So the vario
+// first sends a ground of its own, learns from the record what the transmitter made of it (that
+// ground less the transmitter's), and then sends every altitude shifted by as much: the record
+// shows the altitude set. Its ground is high enough that every altitude the record holds goes
+// with a positive number of metres (the sign rides on the metres), and has two digits of
+// centimetres, which tell the transmitter that centimetres come in two digits.
 constexpr s32 HUB_GROUND_CM = 100010;
-bool hub_ground_sent; // since the transmitter's chip was reset
+enum class Ground { UNSENT, SENT, PARSED, KNOWN };
+Ground ground; // since the transmitter's chip was reset
+s32 ground_shift;
+int windows, ground_window; // receive windows answered; the one that took the ground's end
+
+void put_record(u8 id, u16 value);
+void put_sport(u16 id, u32 v);
+
+// In each round of the stream: whether the altitude may go now (the shift is known).
+bool ground_round(bool hub) {
+    switch (ground) {
+    case Ground::UNSENT:
+        if (hub) {
+            put_record(0x10, HUB_GROUND_CM / 100);
+            put_record(0x21, HUB_GROUND_CM % 100);
+            stream[stream_len++] = HUB_START; // completes the record now
+        } else {
+            put_sport(0x0100, 0);
+        }
+        ground = Ground::SENT;
+        return false;
+    case Ground::SENT: // the last bytes of the ground may be in the frame being built
+        ground = Ground::PARSED;
+        ground_window = windows;
+        return false;
+    case Ground::PARSED:
+        if (windows == ground_window) return false; // that frame is not read yet
+        ground_shift = Telemetry.value[TELEM_FRSKY_ALTITUDE];
+        ground = Ground::KNOWN;
+        return true;
+    case Ground::KNOWN:
+        break;
+    }
+    return true;
+}
 
 int64_t floor_div(int64_t a, int64_t b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0));
@@ -742,16 +779,10 @@ void refill_stream() {
         put_record(0x3A, (u16)(n / 10));
         put_record(0x3B, (u16)(n % 10));
     }
-    if (has(TELEM_FRSKY_ALTITUDE)) {
-        // The transmitter counts the altitude from the first one it hears: the vario's ground.
-        if (!hub_ground_sent) {
-            put_record(0x10, HUB_GROUND_CM / 100);
-            put_record(0x21, HUB_GROUND_CM % 100);
-            hub_ground_sent = true;
-        }
-        s32 cm = get(TELEM_FRSKY_ALTITUDE, 0) + HUB_GROUND_CM;
-        put_record(0x10, (u16)(cm / 100));
-        put_record(0x21, (u16)(cm % 100));
+    if (has(TELEM_FRSKY_ALTITUDE) && ground_round(true)) {
+        s32 cm = get(TELEM_FRSKY_ALTITUDE, 0) + HUB_GROUND_CM - ground_shift;
+        put_record(0x10, (u16)floor_div(cm, 100));
+        put_record(0x21, (u16)(cm - floor_div(cm, 100) * 100));
     }
     if (has(TELEM_GPS_ALT)) {
         // Metres, then centimetres above them (the metres round down).
@@ -842,12 +873,8 @@ void refill_sport_stream() {
     if (has(TELEM_FRSKY_FUEL)) put_sport(0x0600, (u32)get(TELEM_FRSKY_FUEL, 0));
     if (has(TELEM_GPS_LAT)) put_sport(0x0800, sport_position(get(TELEM_GPS_LAT, 0), false));
     if (has(TELEM_GPS_LONG)) put_sport(0x0800, sport_position(get(TELEM_GPS_LONG, 0), true));
-    if (has(TELEM_FRSKY_ALTITUDE)) {
-        // The transmitter counts the altitude from the first one it hears: a ground level of 0.
-        if (!hub_ground_sent) put_sport(0x0100, 0);
-        hub_ground_sent = true;
-        put_sport(0x0100, (u32)get(TELEM_FRSKY_ALTITUDE, 0)); // centimetres
-    }
+    if (has(TELEM_FRSKY_ALTITUDE) && ground_round(false)) // centimetres, from a ground of 0
+        put_sport(0x0100, (u32)(get(TELEM_FRSKY_ALTITUDE, 0) - ground_shift));
     if (has(TELEM_GPS_TIME)) {
         u32 t = (u32)get(TELEM_GPS_TIME, 0);
         // The date (a low byte other than 0), then the time, which completes the reading.
@@ -908,6 +935,7 @@ void open_window() {
     pending = active();
     if (!pending) return;
     read_pos = 0;
+    windows++;
     if (receiver() == Receiver::FRSKY_SPORT) {
         open_sport_window();
         return;
@@ -993,7 +1021,8 @@ u8 cyrf_xfer(u8 out) {
 void EMU_StubReset(int module) {
     if (module == CC2500) {
         // A transmitter starting over takes the next altitude it hears as its ground.
-        frsky::hub_ground_sent = false;
+        frsky::ground = frsky::Ground::UNSENT;
+        frsky::ground_shift = 0;
         frsky::stream_len = frsky::stream_pos = 0;
     }
 }
