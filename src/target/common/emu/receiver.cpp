@@ -1278,6 +1278,7 @@ void EMU_RxClearAll() {
     link_up = true;
     cyrf::dsm_lost_frames = cyrf::dsm_holds = 0;
     cyrf::dsm_missed_in_row = 0;
+    frsky::stream_len = frsky::stream_pos = 0; // no records of the values forgotten
 }
 
 void EMU_RxSetLink(int on) {
