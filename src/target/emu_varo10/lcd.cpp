@@ -93,10 +93,9 @@ void LCD_DrawPixels(unsigned color, u32 count) {
         u32 n = count < to_edge ? count : to_edge;
         if (gui.y < LCD_HEIGHT && gui.x < LCD_WIDTH) {
             u32 on_screen = LCD_WIDTH - gui.x;
-            u8 *run = &gui.blank[gui.y / 8][gui.x];
             const u8 bit = (u8)(1u << (gui.y % 8));
             for (u32 i = 0, m = n < on_screen ? n : on_screen; i < m; i++)
-                run[i] = color ? (u8)(run[i] & ~bit) : (u8)(run[i] | bit);
+                store_bits(gui.y / 8, gui.x + i, bit, color);
         }
         if (n == to_edge) {
             gui.x = gui.xstart;
@@ -112,7 +111,8 @@ void LCD_DrawPixelBits(unsigned x, unsigned y, u8 bits, unsigned rows, unsigned 
     LCD_DrawColumns(x, y, &bits, 1, rows < 8 ? rows : 8, color);
 }
 
-void LCD_DrawColumns(unsigned x, unsigned y, const u8 *cols, unsigned width, unsigned height, unsigned color) {
+void LCD_DrawColumns(unsigned x, unsigned y, const u8 *cols, unsigned width, unsigned height,
+                     unsigned color) {
     if (width == 0 || height == 0) return;
     const unsigned bytes = (height - 1) / 8 + 1;
     // The rows of the last byte of a column that belong to the glyph.
