@@ -138,15 +138,15 @@ inline s32 trim_of(unsigned src) {
 }
 
 void index_trims() {
-    for (unsigned src = 0; src <= NUM_SOURCES; src++)
-        trim_of_source[src] = 0;
-    // The first trim of a source wins, as in the search; mapped through the stick mode.
+    memset(trim_of_source, 0, sizeof trim_of_source);
+    // The first trim of a source wins, as in the search; mapped through the stick mode. A trim
+    // that applies to no source is never asked for.
     for (int i = NUM_TRIMS - 1; i >= 0; i--) {
-        trim_value_known[i] = !trim_follows_channels(Model.trims[i]);
-        if (trim_value_known[i]) trim_value[i] = MIXER_GetTrimValue(i);
         unsigned t = Model.trims[i].src;
         if (!t || t > NUM_SOURCES) continue;
         trim_of_source[MIXER_MapChannel(t)] = (u8)(i + 1);
+        trim_value_known[i] = !trim_follows_channels(Model.trims[i]);
+        if (trim_value_known[i]) trim_value[i] = MIXER_GetTrimValue(i);
     }
     trims_indexed = true;
 }
