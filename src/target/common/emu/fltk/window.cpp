@@ -13,6 +13,8 @@
 #include "target/emu_varo10/gui.h"
 #include "telemetry.h"
 
+#include <cstdint>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -454,7 +456,15 @@ Fl_Output *make_field(int x, int y, int w, const char *label) {
     return f;
 }
 
-void show_value(Fl_Output *field, s32 value) {
+// The value each panel field shows, so that an unchanged one is neither formatted nor compared
+// again: the panels are refreshed on every pass of the main loop.
+constexpr s32 NOT_SHOWN = INT32_MIN;
+s32 shown_raw[NUM_INPUTS];
+s32 shown_final[NUM_OUT_CHANNELS];
+
+void show_value(Fl_Output *field, s32 value, s32 &shown) {
+    if (value == shown) return;
+    shown = value;
     char text[16];
     snprintf(text, sizeof text, "%6.2f%%", value * 100.0 / 10000);
     const char *old = field->value();
@@ -466,9 +476,9 @@ void update_channels(void *) {
     // Read the values between ticks, not halfway through a channel computation.
     EmuTicksHeld hold;
     for (int i = 0; i < NUM_INPUTS; i++)
-        show_value(gui.raw[i], CHAN_ReadInput(i + 1));
+        show_value(gui.raw[i], CHAN_ReadInput(i + 1), shown_raw[i]);
     for (int k = 0; k < NUM_OUT_CHANNELS; k++)
-        show_value(gui.final[k], Channels[k]);
+        show_value(gui.final[k], Channels[k], shown_final[k]);
     if (telemetry->visible()) {
         telemetry->follow_receiver();
         telemetry->refresh();
@@ -553,6 +563,7 @@ void LCD_Init() {
         int x = i < 10 ? W + 110 : W + 270;
         int y = i < 10 ? 5 + 20 * i : 20 * i - 195;
         gui.raw[i] = make_field(x, y, 60, input_labels[i]);
+        shown_raw[i] = NOT_SHOWN;
     }
     for (int r = 0; r < 4; r++) {
         int y = WIN_H - (4 - r) * 20 - 5;
@@ -561,6 +572,7 @@ void LCD_Init() {
             int k = r + 4 * c;
             snprintf(channel_labels[k], LABEL_LEN, "Ch%d", k + 1);
             gui.final[k] = make_field(xs[c], y, 50, channel_labels[k]);
+            shown_final[k] = NOT_SHOWN;
         }
     }
     telemetry = new telemetry_panel(W, 0, PANEL_W, WIN_H);
