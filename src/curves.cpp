@@ -49,7 +49,9 @@ s32 point_edge(int k, s32 step) {
 // The input (-10000..10000) lies on the first segment whose truncated ends hold it: the one of
 // its own position or a neighbour, as truncating moves an end by less than 100 and segments are
 // far wider. Past the last end (such as 9950 with 7 points) it gets the last point.
-s32 interpolate(const struct Curve *curve, s32 value) {
+// The point curves stay out of line (here and below), so that the simple shapes, evaluated far
+// more often, do not pay for the registers these need.
+[[gnu::noinline]] s32 interpolate(const struct Curve *curve, s32 value) {
     int n = num_points(CURVE_TYPE(curve));
     s32 step = 2 * FULL / (n - 1);
     const s8 *p = curve->points;
@@ -80,7 +82,7 @@ s32 compute_tangent(const struct Curve *curve, int n, int i) {
     return m;
 }
 
-s32 hermite_spline(const struct Curve *curve, s32 value) {
+[[gnu::noinline]] s32 hermite_spline(const struct Curve *curve, s32 value) {
     int n = num_points(CURVE_TYPE(curve));
     s32 step = 2 * FULL / (n - 1);
     value = clamp(value, -FULL, FULL);
