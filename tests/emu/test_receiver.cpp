@@ -49,7 +49,6 @@ struct DevoCase {
 const DevoCase devo_cases[] = {
     {"Volt1", TELEM_DEVO_VOLT1, 50, 50},
     {"Volt3", TELEM_DEVO_VOLT3, 255, 255},
-    {"VoltBeyondAByte", TELEM_DEVO_VOLT2, 300, 255},
     {"Temp2", TELEM_DEVO_TEMP2, 45, 45},
     {"Rpm1InStepsOf120", TELEM_DEVO_RPM1, 1250, 1200},
     {"Rpm2", TELEM_DEVO_RPM2, 30600, 30600},
@@ -206,10 +205,36 @@ const DsmCase dsm_cases[] = {
     {"PboxCapacity2", TELEM_DSM_PBOX_CAPACITY2, 3000, 3000},
     {"PboxAlarmFlagReadsAsItsBit", TELEM_DSM_PBOX_ALARMC1, 1, 4},
     {"Rpm", TELEM_DSM_FLOG_RPM1, 1200, 1200},
-    {"RpmTooSlowForTheWord", TELEM_DSM_FLOG_RPM1, 500, 915},
+    {"RpmSlowestTurn", TELEM_DSM_FLOG_RPM1, 915, 915},
+    {"RpmToTheNearestTurnTime", TELEM_DSM_FLOG_RPM1, 65500, 65502},
+    {"RpmZeroIsNoReading", TELEM_DSM_FLOG_RPM1, 0, 0},
     {"BatteryVolts", TELEM_DSM_FLOG_VOLT2, 1260, 1260},
     {"TempThroughFahrenheit", TELEM_DSM_FLOG_TEMP1, 25, 25},
     {"TempBelowZero", TELEM_DSM_FLOG_TEMP1, -10, -10},
+    {"TempColdest", TELEM_DSM_FLOG_TEMP1, -17, -17},
+    {"GpsLatitudeNorth", TELEM_GPS_LAT, 48123456, 48123456},
+    {"GpsLongitudeWestBeyond100Degrees", TELEM_GPS_LONG, -400000000, -400000002},
+    {"GpsAltitudeInDecimetresWithTopDigits", TELEM_GPS_ALT, 1234567, 1234600},
+    {"GpsAltitudeBelowSeaLevel", TELEM_GPS_ALT, -5000, -5000},
+    {"GpsSpeedInTenthsOfAKnot", TELEM_GPS_SPEED, 12345, 12346},
+    {"GpsTime", TELEM_GPS_TIME, (21 << 12) | (45 << 6) | 30, (21 << 12) | (45 << 6) | 30},
+    {"GpsSatellites", TELEM_GPS_SATCOUNT, 9, 9},
+    {"GpsHeading", TELEM_GPS_HEADING, 2705, 2705},
+    {"JetcatStatus", TELEM_DSM_JETCAT_STATUS, 11, 11},
+    {"JetcatThrottleTopNibbleBeyond9", TELEM_DSM_JETCAT_THROTTLE, 159, 159},
+    {"JetcatPackVolts", TELEM_DSM_JETCAT_PACKVOLT, 1234, 1234},
+    {"JetcatPumpVolts", TELEM_DSM_JETCAT_PUMPVOLT, 567, 567},
+    {"JetcatRpmThreeDigits", TELEM_DSM_JETCAT_RPM, 850, 850},
+    {"JetcatExhaustTemp", TELEM_DSM_JETCAT_TEMPEGT, 650, 650},
+    {"JetcatOffCondition", TELEM_DSM_JETCAT_OFFCOND, 8, 8},
+    {"EscRpmInTens", TELEM_DSM_ESC_RPM, 12345, 12350},
+    {"EscVolts", TELEM_DSM_ESC_VOLT1, 2210, 2210},
+    {"EscTemp2", TELEM_DSM_ESC_TEMP2, 456, 456},
+    {"EscAmps1", TELEM_DSM_ESC_AMPS1, 3456, 3456},
+    {"EscAmps2Byte", TELEM_DSM_ESC_AMPS2, 200, 200},
+    {"EscVolt2InFives", TELEM_DSM_ESC_VOLT2, 1234, 1235},
+    {"EscThrottleInFives", TELEM_DSM_ESC_THROTTLE, 500, 500},
+    {"EscOutput", TELEM_DSM_ESC_OUTPUT, 1270, 1270},
 };
 
 class DsmValue : public ::testing::TestWithParam<DsmCase> {
@@ -250,6 +275,52 @@ TEST_F(DsmValue, FlightLogCountsFromZeroAndPassesTheFilter) {
     EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_DSM_FLOG_RPM1)) << "no RPM frame without one set";
 }
 
+// Link loss both ways: the receiver misses the transmitter's frames and counts them in its
+// flight log, with a hold for a long loss; once the link is back the model's alarm on Holds
+// sounds (while the link is down every value goes stale, which keeps an alarm quiet).
+TEST_F(DsmValue, LinkLossCountsInTheFlightLogAndRaisesTheHoldsAlarm) {
+    Model.num_channels = 6;
+    Model.proto_opts[0] = 1;
+    Model.proto_opts[3] = 1; // F.Log filter on: the jump in lost frames comes with a hold
+    Model.telem_alarm[0] = TELEM_DSM_FLOG_HOLDS;
+    Model.telem_alarm_val[0] = 0; // above 0
+    struct Quiet {
+        ~Quiet() {
+            for (int i = 0; i < NUM_TELEM_ALARMS; i++)
+                TELEMETRY_ResetAlarm(i);
+        }
+    } quiet_afterwards;
+    auto alarm_sounds = [&] {
+        for (int i = 0; i < 12; i++) {
+            h.advance(100);
+            TELEMETRY_Alarm();
+        }
+        return TELEMETRY_HasAlarm(TELEM_DSM_FLOG_HOLDS) != 0;
+    };
+    h.start();
+    ASSERT_TRUE(EMU_RxSetNamed("RxV", 500));
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_FALSE(alarm_sounds());
+    EMU_RxSetLink(0);
+    ASSERT_TRUE(h.run_callbacks(20)); // a short loss: frames lost, no hold
+    EMU_RxSetLink(1);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_HOLDS), 0);
+    s32 lost = TELEMETRY_GetValue(TELEM_DSM_FLOG_FRAMELOSS);
+    EXPECT_GT(lost, 0);
+    EXPECT_LT(lost, 45);
+    EXPECT_FALSE(alarm_sounds());
+
+    EMU_RxSetLink(0);
+    ASSERT_TRUE(h.run_callbacks(200));
+    EMU_RxSetLink(1);
+    ASSERT_TRUE(h.run_callbacks(40));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_HOLDS), 1);
+    EXPECT_GE(TELEMETRY_GetValue(TELEM_DSM_FLOG_FRAMELOSS), lost + 45);
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_DSM_FLOG_VOLT1), 500) << "the log goes on with the values set";
+    EXPECT_TRUE(alarm_sounds());
+}
+
 class FrskyHubReceiver : public ::testing::Test {
   protected:
     ProtocolHarness h{PROTOCOL_FRSKY2WAY};
@@ -263,25 +334,73 @@ TEST_F(FrskyHubReceiver, EveryValueArrivesAsRead) {
         int idx;
         s32 set, read;
     } cases[] = {
-        {TELEM_FRSKY_RSSI, 80, 80},      {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
-        {TELEM_FRSKY_VOLT2, 264, 264},   {TELEM_FRSKY_LQI, 100, 100},     {TELEM_FRSKY_LRSSI, -20, -20},
-        {TELEM_FRSKY_TEMP1, -5, -5},     {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
-        {TELEM_FRSKY_FUEL, 75, 75},      {TELEM_FRSKY_TEMP2, 40, 40},     {TELEM_FRSKY_CELL3, 410, 410},
-        {TELEM_FRSKY_CELL1, 395, 395},   {TELEM_FRSKY_CELL2, 400, 400},   {TELEM_FRSKY_CURRENT, 123, 123},
-        {TELEM_FRSKY_VARIO, -150, -150}, {TELEM_FRSKY_VOLT3, 1234, 1234},
+        {TELEM_FRSKY_RSSI, 80, 80},
+        {TELEM_FRSKY_VOLT1, 500, 504}, // steps of 5.2
+        {TELEM_FRSKY_VOLT2, 264, 264},
+        {TELEM_FRSKY_LQI, 100, 100},
+        {TELEM_FRSKY_LRSSI, -20, -20},
+        {TELEM_FRSKY_TEMP1, -5, -5},
+        {TELEM_FRSKY_RPM, 24157, 24157}, // 0x5E5D: both bytes escaped
+        {TELEM_FRSKY_FUEL, 75, 75},
+        {TELEM_FRSKY_TEMP2, 40, 40},
+        {TELEM_FRSKY_CELL3, 410, 410},
+        {TELEM_FRSKY_CELL1, 395, 395},
+        {TELEM_FRSKY_CELL2, 400, 400},
+        {TELEM_FRSKY_CURRENT, 123, 123},
+        {TELEM_FRSKY_VARIO, -150, -150},
+        {TELEM_FRSKY_VOLT3, 1234, 1234},
+        {TELEM_FRSKY_VOLTA, 1110, 1107}, // tenths of a volt, read as n x 2100 / 110
+        {TELEM_FRSKY_ALTITUDE, -5, -5},  // below ground, one digit of centimetres
+        {TELEM_GPS_ALT, -12345, -12340},
+        {TELEM_GPS_SPEED, 12345, 12346}, // hundredths of a knot
+        {TELEM_GPS_LAT, -48123456, -48123456},
+        {TELEM_GPS_LONG, 51234567, 51234570}, // sixths, rounded
+        {TELEM_GPS_TIME, (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30,
+         (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30},
     };
     h.start();
     ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
     for (const auto &c : cases)
         ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1) << c.idx;
-    ASSERT_TRUE(h.run_callbacks(5 * 30));
+    ASSERT_TRUE(h.run_callbacks(5 * 60));
     for (const auto &c : cases) {
         EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read) << "index " << c.idx;
         EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx)) << "index " << c.idx;
     }
     EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_MIN_CELL), 395) << "the hub's own sums follow";
     EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALL_CELL), 395 + 400 + 410);
-    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry keeps quiet";
+}
+
+// The transmitter takes the first altitude after its start as the ground: a restart of the
+// protocol hears the vario's ground again before the altitude.
+TEST_F(FrskyHubReceiver, AltitudeCountsFromTheGroundAfterARestart) {
+    h.start();
+    ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_ALTITUDE, 1234));
+    ASSERT_TRUE(h.run_callbacks(5 * 10));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALTITUDE), 1234);
+    h.start();
+    memset(&Telemetry, 0, sizeof Telemetry);
+    ASSERT_TRUE(h.run_callbacks(5 * 10));
+    EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALTITUDE), 1234);
+}
+
+// The desktop build's test telemetry stands in until a receiver is heard, and its altitude
+// becomes the transmitter's ground: the vario learns it and the record shows the value set.
+TEST(Receiver, FrskyAltitudeSetAfterTheTestTelemetryGaveAGround) {
+    for (Protocols p : {PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKYX}) {
+        SCOPED_TRACE(p);
+        ProtocolHarness h(p);
+        h.start();
+        ASSERT_TRUE(h.run_callbacks(5 * 40));
+        ASSERT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry gave an altitude";
+        ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_ALTITUDE, 1234));
+        ASSERT_TRUE(h.run_callbacks(5 * 20));
+        EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALTITUDE), 1234);
+        ASSERT_TRUE(EMU_RxSetValue(TELEM_FRSKY_ALTITUDE, -305));
+        ASSERT_TRUE(h.run_callbacks(5 * 20));
+        EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_ALTITUDE), -305);
+        EMU_RxClearAll();
+    }
 }
 
 TEST_F(FrskyHubReceiver, TensOfMillivoltsForVolt3) {
@@ -325,18 +444,20 @@ TEST_F(FrskySportReceiver, EveryValueArrivesAsRead) {
         {TELEM_GPS_LONG, 51234567, 51234564},
         {TELEM_GPS_ALT, 12500, 12500},
         {TELEM_GPS_SPEED, 12345, 12345},
+        {TELEM_FRSKY_ALTITUDE, -150, -150}, // from a ground of 0
+        {TELEM_GPS_TIME, (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30,
+         (26 << 26) | (12 << 22) | (25 << 17) | (21 << 12) | (45 << 6) | 30},
     };
     h.start();
     ASSERT_EQ(EMU_RxFamily(), TELEM_FRSKY);
     for (const auto &c : cases)
         ASSERT_EQ(EMU_RxSetValue(c.idx, c.set), 1) << c.idx;
-    ASSERT_TRUE(h.run_callbacks(4 * 80));
+    ASSERT_TRUE(h.run_callbacks(4 * 160));
     for (const auto &c : cases) {
         EXPECT_EQ(TELEMETRY_GetValue(c.idx), c.read) << "index " << c.idx;
         EXPECT_TRUE(TELEMETRY_IsUpdated(c.idx)) << "index " << c.idx;
     }
     EXPECT_EQ(TELEMETRY_GetValue(TELEM_FRSKY_MIN_CELL), 395);
-    EXPECT_FALSE(TELEMETRY_IsUpdated(TELEM_FRSKY_ALTITUDE)) << "the test telemetry keeps quiet";
 }
 
 TEST_F(FrskySportReceiver, NothingSetReadsNoFifo) {
@@ -346,6 +467,116 @@ TEST_F(FrskySportReceiver, NothingSetReadsNoFifo) {
     for (const BusFrame &f : h.frames())
         ASSERT_FALSE(f.module == CC2500 && !f.out.empty() && f.out[0] == 0xFF) << "a FIFO read";
     EXPECT_TRUE(TELEMETRY_IsUpdated(TELEM_FRSKY_LQI)) << "the test telemetry still stands in";
+}
+
+struct RefusalCase {
+    const char *name;
+    Protocols protocol;
+    int idx;
+    s32 value;
+    const char *why; // what the refusal says
+};
+
+// Values beyond what the receiver's frames hold are refused, saying what they hold.
+const RefusalCase refusal_cases[] = {
+    {"DevoVoltBeyondAByte", PROTOCOL_DEVO, TELEM_DEVO_VOLT2, 256, "Volt2: its frame carries 0.0 to 25.5"},
+    {"DevoAltitudeHasNoSign", PROTOCOL_DEVO, TELEM_GPS_ALT, -1000, "carries 0.000 to"},
+    {"DsmRpmSlowerThanTheLongestTurn", PROTOCOL_DSMX, TELEM_DSM_FLOG_RPM1, 914, "carries 915 to 300000"},
+    {"DsmGpsTimeHasNoDate", PROTOCOL_DSM2, TELEM_GPS_TIME, (26 << 26) | (1 << 22) | (1 << 17),
+     "without a date"},
+    {"DsmJetcatRpmThreeDigits", PROTOCOL_DSMX, TELEM_DSM_JETCAT_RPM, 1600, "carries 0 to 1599"},
+    {"FrskyxVolt1SevenBits", PROTOCOL_FRSKYX, TELEM_FRSKY_VOLT1, 1280, "carries 0.00 to 12.70"},
+    {"Afhds2aRssiNegative", PROTOCOL_AFHDS2A, TELEM_FRSKY_RSSI, 5, "carries -255 to 0"},
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {
+    void TearDown() override { EMU_RxClearAll(); }
+};
+
+TEST_P(Refusal, SaysWhatTheFrameHolds) {
+    const RefusalCase &c = GetParam();
+    ProtocolHarness h(c.protocol);
+    const char *why = EMU_RxRefusal(c.idx, c.value);
+    ASSERT_TRUE(why);
+    EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
+    EXPECT_EQ(EMU_RxSetValue(c.idx, c.value), 0);
+    s32 v;
+    EXPECT_EQ(EMU_RxGetValue(c.idx, &v), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Refusal, ::testing::ValuesIn(refusal_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct TypedCase {
+    const char *name;
+    int family, idx;
+    const char *text;
+    s32 value;      // in record units
+    const char *as; // how it is written back
+};
+
+// Values typed as the telemetry pages show them, and written back in the same form.
+const TypedCase typed_cases[] = {
+    {"DevoVoltTenths", TELEM_DEVO, TELEM_DEVO_VOLT1, "5.0", 50, "5.0"},
+    {"DevoVoltWholeWithUnit", TELEM_DEVO, TELEM_DEVO_VOLT2, "12V", 120, "12.0"},
+    {"DevoTempOffsetBy20", TELEM_DEVO, TELEM_DEVO_TEMP1, "25", 45, "25"},
+    {"FrskyVoltHundredths", TELEM_FRSKY, TELEM_FRSKY_VOLT2, "12.34", 1234, "12.34"},
+    {"FrskyAltitudeNegative", TELEM_FRSKY, TELEM_FRSKY_ALTITUDE, "-0.5", -50, "-0.50"},
+    {"FrskyTempNegative", TELEM_FRSKY, TELEM_FRSKY_TEMP1, "-5C", -5, "-5"},
+    {"DsmAmpsScaled", TELEM_DSM, TELEM_DSM_AMPS1, "19.6", 100, "19.6"},
+    {"DsmAlarmFlag", TELEM_DSM, TELEM_DSM_PBOX_ALARMV1, "on", 1, "On"},
+    {"DsmStatusCode", TELEM_DSM, TELEM_DSM_JETCAT_STATUS, "11", 11, "11"},
+    {"DsmClimbTenths", TELEM_DSM, TELEM_DSM_VARIO_CLIMBRATE1, "2.5", 25, "2.5"},
+    {"LatitudeSouth", TELEM_DEVO, TELEM_GPS_LAT, "-13.3676267", -48123456, "-13.3676267"},
+    {"LongitudeEast", TELEM_DSM, TELEM_GPS_LONG, "111.1111111", 400000000, "111.1111111"},
+    {"GpsAltitudeMetres", TELEM_FRSKY, TELEM_GPS_ALT, "-12.5", -12500, "-12.500"},
+    {"SpeedKmh", TELEM_FRSKY, TELEM_GPS_SPEED, "44.442", 12345, "44.442"},
+    {"TimeOfDay", TELEM_DSM, TELEM_GPS_TIME, "21:45:30", (21 << 12) | (45 << 6) | 30, "21:45:30"},
+    {"TimeAndDate", TELEM_FRSKY, TELEM_GPS_TIME, "7:05:09 2026-12-25",
+     (26 << 26) | (12 << 22) | (25 << 17) | (7 << 12) | (5 << 6) | 9, "07:05:09 2026-12-25"},
+    {"Heading", TELEM_DSM, TELEM_GPS_HEADING, "270.5", 2705, "270.5"},
+};
+
+class Typed : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(Typed, ReadsAsShownAndWritesBack) {
+    const TypedCase &c = GetParam();
+    s32 v = 0;
+    ASSERT_EQ(EMU_RxParseValue(c.family, c.idx, c.text, &v), 1);
+    EXPECT_EQ(v, c.value);
+    char out[48];
+    EXPECT_STREQ(EMU_RxFormatValue(c.family, c.idx, v, out, sizeof out), c.as);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Typed, ::testing::ValuesIn(typed_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Typed, MalformedTextsAreRefused) {
+    const struct {
+        int family, idx;
+        const char *text;
+    } bad[] = {
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5.05"}, // more decimals than shown
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5,0"},
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, ""},
+        {TELEM_DEVO, TELEM_DEVO_VOLT1, "5.0A"}, // another unit
+        {TELEM_FRSKY, TELEM_FRSKY_RPM, "1e3"},
+        {TELEM_DSM, TELEM_DSM_PBOX_ALARMC1, "yes"},
+        {TELEM_DEVO, TELEM_GPS_LAT, "91"},
+        {TELEM_DEVO, TELEM_GPS_LONG, "12.12345678"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "24:00:00"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "12:3:00"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "12:30:00 1999-01-01"},
+        {TELEM_DEVO, TELEM_GPS_TIME, "12:30:00 2026-13-01"},
+        {TELEM_FRSKY, TELEM_GPS_SPEED, "-1"},
+        {TELEM_DEVO, TELEM_FRSKY_RSSI + 20, "1"}, // DEVO has no 21
+    };
+    for (const auto &b : bad) {
+        s32 v = 12345;
+        EXPECT_EQ(EMU_RxParseValue(b.family, b.idx, b.text, &v), 0)
+            << b.family << "/" << b.idx << " " << b.text;
+        EXPECT_EQ(v, 12345);
+    }
 }
 
 TEST(Receiver, OtherProtocolsAreLeftToTheEcho) {

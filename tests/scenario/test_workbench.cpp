@@ -26,29 +26,54 @@ std::string devo_dir() {
     fclose(f);
     return dir;
 }
+
+// The DEVO model flown over `protocol` (as the model file names it), with `opts` in place of
+// its telemetry option: alarm 4 watches Volt1 above 4.00 V and brings up the FrSky monitor.
+std::string frsky_family_dir(const std::string &protocol, const std::string &opts) {
+    std::string dir = make_sim_dir("filesystem/varo10");
+    std::string fs = dir + "/filesystem/varo10";
+    if (dir.empty() || system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs +
+                               "/tx.ini' && sed -i " + "'s/^protocol=DEVO/protocol=" + protocol +
+                               "/; s/^Telemetry=.*/" + opts + "/' '" + fs + "/models/model4.ini'")
+                                  .c_str()) != 0)
+        return "";
+    FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
+    if (!f) return "";
+    fputs("[telemalarm4]\nsource=Volt1\nvalue=400\n", f);
+    fclose(f);
+    return dir;
+}
+
+// Taps of a key, to scroll a monitor's list to its end.
+std::string taps(const char *key, int n) {
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += std::string("tap ") + key + "\n";
+    return s;
+}
 } // namespace
 
 TEST(Workbench, DevoReceiverValuesReachRecordAndMonitorUntilTheLinkIsLost) {
     std::string dir = devo_dir();
     ASSERT_FALSE(dir.empty());
     SimRun run = run_sim(dir,
-                         "telemetry Volt1 50\n"
-                         "telemetry TEMP1 45\n"
+                         "telemetry Volt1 5.0\n"
+                         "telemetry TEMP1 25\n"
                          "telemetry rpm1 1250\n"
-                         "telemetry Volt2 123\n"
-                         "telemetry Latitude -48123456\n"
+                         "telemetry Volt2 12.3V\n"
+                         "telemetry Latitude -13.3676267\n"
                          "wait 12000\n"
-                         "expect telemetry Volt1 50\n"
-                         "expect telemetry Temp1 45\n"
+                         "expect telemetry Volt1 5\n"
+                         "expect telemetry Temp1 25\n"
                          "expect telemetry RPM1 1200\n" // the link counts in steps of 120
-                         "expect telemetry Volt2 123\n"
-                         "expect telemetry Latitude -48123456\n"
+                         "expect telemetry Volt2 12.3\n"
+                         "expect telemetry Latitude -13.3676267\n"
                          "expect screen " +
                              GOLDEN +
                              "receiver_devo_monitor.txt\n"
                              "telemetry off\n"
                              "wait 11000\n"
-                             "expect telemetry Volt2 123\n"
+                             "expect telemetry Volt2 12.3\n"
                              "expect screen " +
                              GOLDEN + "receiver_devo_link_lost.txt\n",
                          "--radio-rate real");
@@ -67,55 +92,126 @@ TEST(Workbench, DsmReceiverValuesReachRecordAndMonitor) {
     fputs("[telemalarm4]\nsource=RxV\nvalue=400\n", f);
     fclose(f);
     SimRun run = run_sim(dir,
-                         "telemetry RxV 500\n"
+                         "telemetry RxV 5.00\n"
                          "telemetry FadesA 3\n"
                          "telemetry Holds 1\n"
                          "telemetry RPM 1200\n"
                          "telemetry Temp 25\n"
+                         "telemetry Latitude 47.3769\n"
+                         "telemetry Longitude -122.4194\n"
+                         "telemetry Altitude -12.3\n"
+                         "telemetry Speed 100\n"
+                         "telemetry Time 21:45:30\n"
+                         "telemetry SatCount 9\n"
+                         "telemetry Heading 270.5\n"
+                         "telemetry Jc.RPM 850\n"
+                         "telemetry ESC.RPM 12340\n"
                          "wait 12000\n"
-                         "expect telemetry RxV 500\n"
+                         "expect telemetry RxV 5\n"
                          "expect telemetry FadesA 3\n"
                          "expect telemetry Holds 1\n"
                          "expect telemetry RPM 1200\n"
                          "expect telemetry Temp 25\n"
+                         "expect telemetry Altitude -12.3\n"
+                         "expect telemetry Time 21:45:30\n"
+                         "expect telemetry SatCount 9\n"
+                         "expect telemetry Heading 270.5\n"
+                         "expect telemetry Jc.RPM 850\n"
+                         "expect telemetry ESC.RPM 12340\n"
                          "expect screen " +
-                             GOLDEN + "receiver_dsm_monitor.txt\n",
+                             GOLDEN + "receiver_dsm_monitor.txt\ntap Right\nwait 1000\nexpect screen " +
+                             GOLDEN + "receiver_dsm_gps.txt\n" + taps("Down", 6) +
+                             "wait 500\nexpect screen " + GOLDEN + "receiver_dsm_gps_alt.txt\n",
                          "--radio-rate real");
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
-// The DEVO model flown over FrskyX: the sensor port's values on the FrSky monitor (alarm 4
-// watches Volt1 above 4.00 V and brings it up).
+// The sensor port's values on the FrSky monitor, and its altitude and GPS time.
 TEST(Workbench, FrskyxReceiverValuesReachRecordAndMonitor) {
-    std::string dir = make_sim_dir("filesystem/varo10");
+    std::string dir = frsky_family_dir("FrskyX", "");
     ASSERT_FALSE(dir.empty());
-    std::string fs = dir + "/filesystem/varo10";
-    ASSERT_EQ(system(("sed -i 's/^current_model=.*/current_model=4/' '" + fs +
-                      "/tx.ini' && sed -i "
-                      "'s/^protocol=DEVO/protocol=FrskyX/; /^Telemetry=/d' '" +
-                      fs + "/models/model4.ini'")
-                         .c_str()),
-              0);
-    FILE *f = fopen((fs + "/models/model4.ini").c_str(), "a");
-    ASSERT_TRUE(f);
-    fputs("[telemalarm4]\nsource=Volt1\nvalue=400\n", f);
-    fclose(f);
+    SimRun run =
+        run_sim(dir,
+                "telemetry Volt1 5.00\n"
+                "telemetry RSSI 90\n"
+                "telemetry Temp1 25\n"
+                "telemetry RPM 3000\n"
+                "telemetry C1 3.95\n"
+                "telemetry C2 4.00\n"
+                "telemetry Alt -1.5\n"
+                "telemetry Time 7:05:09 2026-12-25\n"
+                "wait 12000\n"
+                "expect telemetry Volt1 5.0\n"
+                "expect telemetry RSSI 90\n"
+                "expect telemetry Temp1 25\n"
+                "expect telemetry RPM 3000\n"
+                "expect telemetry MinCell 3.95\n"
+                "expect telemetry AllCell 7.95V\n"
+                "expect telemetry Alt -1.50\n"
+                "expect telemetry Time 07:05:09 2026-12-25\n"
+                "expect screen " +
+                    GOLDEN + "receiver_frskyx_monitor.txt\n" + "tap Right\nwait 500\n" + taps("Down", 12) +
+                    "wait 500\nexpect screen " + GOLDEN + "receiver_frskyx_gps_time.txt\n",
+                "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// The two analogue inputs, the link and the sensor hub's stream on the FrSky monitor, its
+// lower rows and both ends of the GPS screen.
+TEST(Workbench, FrskyHubReceiverValuesReachRecordAndMonitor) {
+    std::string dir = frsky_family_dir("Frsky", "Telemetry=On\\nAD2GAIN=100");
+    ASSERT_FALSE(dir.empty());
     SimRun run = run_sim(dir,
-                         "telemetry Volt1 500\n"
-                         "telemetry RSSI 90\n"
+                         "telemetry Volt1 5.20\n"
+                         "telemetry Volt2 2.64\n"
+                         "telemetry RSSI 80\n"
                          "telemetry Temp1 25\n"
+                         "telemetry Temp2 -5\n"
                          "telemetry RPM 3000\n"
-                         "telemetry C1 395\n"
-                         "telemetry C2 400\n"
+                         "telemetry Fuel 75\n"
+                         "telemetry C1 3.95\n"
+                         "telemetry C2 4.00\n"
+                         "telemetry Amps 12.3\n"
+                         "telemetry VSI -1.5\n"
+                         "telemetry Volt5 12.30\n"
+                         "telemetry VoltA 11.07\n"
+                         "telemetry Alt 12.05\n"
+                         "telemetry Latitude -13.3676267\n"
+                         "telemetry Longitude 14.231825\n"
+                         "telemetry Altitude 123.45\n"
+                         "telemetry Speed 44.442\n"
+                         "telemetry Time 21:45:30 2026-12-25\n"
                          "wait 12000\n"
-                         "expect telemetry Volt1 500\n"
-                         "expect telemetry RSSI 90\n"
-                         "expect telemetry Temp1 25\n"
-                         "expect telemetry RPM 3000\n"
-                         "expect telemetry MinCell 395\n"
-                         "expect telemetry AllCell 795\n"
+                         "expect telemetry Volt1 5.20\n"
+                         "expect telemetry Volt2 2.64\n"
+                         "expect telemetry Temp2 -5\n"
+                         "expect telemetry MinCell 3.95\n"
+                         "expect telemetry VoltA 11.07\n"
+                         "expect telemetry Alt 12.05\n"
+                         "expect telemetry Latitude -13.3676267\n"
+                         "expect telemetry Altitude 123.45\n"
+                         "expect telemetry Speed 44.445\n" // hundredths of a knot
+                         "expect telemetry Time 21:45:30 2026-12-25\n" +
+                             taps("Down", 10) + "wait 500\nexpect screen " + GOLDEN +
+                             "receiver_frsky_monitor.txt\ntap Right\nwait 1000\nexpect screen " + GOLDEN +
+                             "receiver_frsky_gps.txt\n" + taps("Down", 12) + "wait 500\nexpect screen " +
+                             GOLDEN + "receiver_frsky_gps_time.txt\n",
+                         "--radio-rate real");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// The receiver's voltage and signal strength on the FrSky monitor; nothing else is fresh.
+TEST(Workbench, Afhds2aReceiverValuesReachRecordAndMonitor) {
+    std::string dir = frsky_family_dir("AFHDS-2A", "");
+    ASSERT_FALSE(dir.empty());
+    SimRun run = run_sim(dir,
+                         "telemetry Volt1 5.12\n"
+                         "telemetry RSSI -60\n"
+                         "wait 12000\n"
+                         "expect telemetry Volt1 5.12\n"
+                         "expect telemetry RSSI -60\n"
                          "expect screen " +
-                             GOLDEN + "receiver_frskyx_monitor.txt\n",
+                             GOLDEN + "receiver_afhds2a_monitor.txt\n",
                          "--radio-rate real");
     EXPECT_EQ(run.status, 0) << run.output;
 }
@@ -125,6 +221,7 @@ struct ScriptCase {
     const char *script;
     int status;
     std::vector<std::string> said; // texts the output must hold
+    bool started = false;          // a status 2 that comes only once the model is known
 };
 
 const ScriptCase script_cases[] = {
@@ -146,12 +243,24 @@ const ScriptCase script_cases[] = {
      "wait 500\nexpect screen blank.txt\n",
      1,
      {"script.txt:2: expect screen blank.txt", "row "}},
-    {"TelemetryNotInTheRecord", "wait 500\nexpect telemetry Volt1 7\n", 1, {"expected Volt1 7", "found 0"}},
+    {"TelemetryNotInTheRecord", "wait 500\nexpect telemetry Volt1 7\n", 1, {"expected Volt1 7", "found 0.0"}},
     {"UnknownCommand", "wait 500\nfly away\n", 2, {"script.txt:2: unknown command: fly away"}},
     {"BadNumber", "expect channel 1 12x\n", 2, {"bad number"}},
     {"NoSuchChannel", "expect channel 13 0\n", 2, {"no such channel"}},
     {"NegativeTolerance", "expect channel 1 0 -5\n", 2, {"bad number"}},
     {"UnknownTelemetryName", "telemetry Warp9 1\n", 2, {"unknown telemetry name"}},
+    {"TelemetryValueMalformed", "wait 500\ntelemetry Volt1 5.0.0\n", 2, {"script.txt:2: bad value"}},
+    {"TelemetryTimeMalformed", "expect telemetry Time 12:60:00\n", 2, {"bad value"}},
+    {"TelemetryValueTheFrameCannotHold",
+     "telemetry Volt1 30\nwait 500\n",
+     2,
+     {"script.txt:1: telemetry Volt1 30: the receiver cannot send that Volt1: its frame carries 0.0 to 25.5"},
+     true},
+    {"TelemetryValueNotOfThisFamily", // a DEVO voltage has one decimal, a FrSky one two
+     "telemetry Volt1 5.05\nwait 500\n",
+     2,
+     {"'5.05' is not a value of Volt1 here"},
+     true},
     {"MissingScreenFile", "expect screen nowhere.txt\n", 2, {"cannot read the screen file"}},
     {"ExpectWithoutWhat", "expect\n", 2, {"expect takes channel, input, screen, console or telemetry"}},
 };
@@ -174,7 +283,7 @@ TEST_P(Scripts, StatusAndMessage) {
     EXPECT_EQ(run.status, c.status) << run.output;
     for (const std::string &text : c.said)
         EXPECT_NE(run.output.find(text), std::string::npos) << "no '" << text << "' in:\n" << run.output;
-    if (c.status == 2) {
+    if (c.status == 2 && !c.started) {
         EXPECT_EQ(run.output.find("Start"), std::string::npos) << "nothing runs";
     }
 }

@@ -309,7 +309,7 @@ TEST_F(TelemetryPanel, F3OpensItValuesAreTypedOrSteppedAndReturnGivesTheKeysBack
 
     // Typed: the field keeps what the receiver took (it shows nothing for a value refused).
     mouse(on_value(0) + "click 1");
-    desk->run("xdotool type 50");
+    desk->run("xdotool type 5.0");
     key("Return");
     EXPECT_TRUE(eventually([&] { return snap() && value_field(0) != value_field(2); }));
     std::vector<Rgb> fifty = value_field(0);

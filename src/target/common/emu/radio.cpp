@@ -11,6 +11,7 @@ const EmuSpiHooks *hooks;
 int selected = TX_MODULE_LAST;
 
 int reset_answer(int module) {
+    EMU_StubReset(module);
     return hooks && hooks->reset ? hooks->reset(module) : 1;
 }
 } // namespace

@@ -8,8 +8,10 @@
 //
 // A value is given as the telemetry record reads it (TELEMETRY_GetValue of its index): a DEVO
 // voltage of 5.0 V is 50, a FrSky one of 5.00 V is 500, GPS positions are in thousandths of an
-// arc-second, altitudes in millimetres, and so on. A receiver sends only what its radio link
-// can carry: a value is rounded to the frame's resolution on the way.
+// arc-second, altitudes in millimetres, and so on. EMU_RxParseValue and EMU_RxFormatValue turn
+// the form a user types (the value as the telemetry pages show it) into that and back. A
+// receiver sends only what its radio link can carry: a value is rounded to the frame's
+// resolution on the way, and one beyond what the frame can hold is refused.
 //
 // Called from the main thread of either host (the window's telemetry panel, the runner's
 // script); the protocol reads the frames from its timer callback, which the hosts never run at
@@ -43,6 +45,18 @@ int EMU_RxLinkOn();
 // them, into `out` (at most `max`); returns how many there are (which may exceed `max`).
 // Name them with TELEMETRY_ShortName and format them with TELEMETRY_GetValueStrByValue.
 int EMU_RxIndices(int *out, int max);
+// Why the receiver of the model's protocol cannot send `value` for `idx` (one line, no line
+// end), or null when it can. EMU_RxSetValue refuses such a value.
+const char *EMU_RxRefusal(int idx, s32 value);
+// The text of a value as the telemetry pages show index `idx` of `family`, into record units:
+// numbers with at most the shown decimals (a DEVO "5.0V" is 5.0 or 5, an optional unit letter
+// may follow), temperatures in degrees Celsius, altitudes in metres, GPS positions in decimal
+// degrees (negative south and west), GPS speed in km/h, GPS time as hh:mm:ss with an optional
+// date YYYY-MM-DD after a space, On/Off (or 1/0) for alarm flags, status codes as numbers.
+// Returns 0 for a malformed text or an index the family does not have.
+int EMU_RxParseValue(int family, int idx, const char *text, s32 *value);
+// The record value `value` of `idx` in `family` written in the form EMU_RxParseValue reads.
+const char *EMU_RxFormatValue(int family, int idx, s32 value, char *out, int len);
 // The telemetry family of the receiver of the model's protocol (TELEM_DEVO, TELEM_DSM,
 // TELEM_FRSKY: what TELEMETRY_Type() becomes once the protocol is loaded), or -1 when the
 // protocol has no simulated receiver (or no model is loaded yet).
@@ -53,5 +67,7 @@ int EMU_RxFamily();
 // hook answers; the sim host's hooks call them in place of a chip model): the receiver's
 // answer when it has one, else the echo.
 void EMU_StubSelect(int module, bool selected);
+// The chip of `module` was reset: its receiver hears a transmitter starting over.
+void EMU_StubReset(int module);
 u8 EMU_StubXfer(int module, u8 out);
 u8 EMU_StubRead3wire(int module);

@@ -20,7 +20,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Window.H>
@@ -134,8 +134,9 @@ class help_box : public Fl_Box {
 // The keyboard to the window itself, where the keys drive the transmitter.
 void give_keys_back();
 
-// What the simulated receiver sends, one row per value its family carries: the value set (typed,
-// Return to send it, empty for none; or stepped with - and +) and what the transmitter received.
+// What the simulated receiver sends, one row per value its family carries: the value set (typed
+// as the telemetry pages show it, Return to send it, empty for none; or stepped with - and +) and
+// what the transmitter received.
 class telemetry_panel : public Fl_Group {
   public:
     telemetry_panel(int x, int y, int w, int h);
@@ -150,7 +151,7 @@ class telemetry_panel : public Fl_Group {
     struct Row {
         int idx;
         char name[24];
-        Fl_Int_Input *value;
+        Fl_Input *value;
         Fl_Output *received;
     };
     static void value_cb(Fl_Widget *, void *row);
@@ -158,6 +159,7 @@ class telemetry_panel : public Fl_Group {
     static void link_cb(Fl_Widget *, void *panel);
     static void clear_cb(Fl_Widget *, void *panel);
     static void show_set(Row &row);
+    static bool set(const Row &row, s32 v);
 
     Fl_Check_Button *link;
     Fl_Box *none;
@@ -191,10 +193,21 @@ telemetry_panel::telemetry_panel(int x, int y, int w, int h) : Fl_Group(x, y, w,
 }
 
 void telemetry_panel::show_set(Row &row) {
+    EmuTicksHeld hold;
     s32 v;
-    char text[16] = "";
-    if (EMU_RxGetValue(row.idx, &v)) snprintf(text, sizeof text, "%d", (int)v);
+    char text[48] = "";
+    if (EMU_RxGetValue(row.idx, &v)) EMU_RxFormatValue(EMU_RxFamily(), row.idx, v, text, sizeof text);
     row.value->value(text);
+}
+
+// A value the receiver cannot send is refused with a line on the console.
+bool telemetry_panel::set(const Row &row, s32 v) {
+    if (const char *why = EMU_RxRefusal(row.idx, v)) {
+        printf("%s\n", why);
+        fflush(stdout);
+        return false;
+    }
+    return EMU_RxSetValue(row.idx, v) != 0;
 }
 
 void telemetry_panel::follow_receiver() {
@@ -210,7 +223,7 @@ void telemetry_panel::follow_receiver() {
         TELEMETRY_ShortName(r.name, r.idx);
         int ry = scroll->y() + 2 + i * ROW_H;
         int rx = scroll->x();
-        r.value = new Fl_Int_Input(rx + 70, ry, 80, ROW_H - 2, r.name);
+        r.value = new Fl_Input(rx + 70, ry, 80, ROW_H - 2, r.name);
         r.value->textsize(FIELD_TEXT_SIZE);
         r.value->labelsize(FIELD_LABEL_SIZE);
         r.value->when(FL_WHEN_ENTER_KEY | FL_WHEN_RELEASE);
@@ -247,12 +260,11 @@ void telemetry_panel::value_cb(Fl_Widget *, void *p) {
     Row &row = *(Row *)p;
     const char *text = row.value->value();
     EmuTicksHeld hold;
-    char *end;
-    long v = strtol(text, &end, 10);
+    s32 v;
     if (!*text)
         EMU_RxClearValue(row.idx);
-    else if (*end == 0 && v >= INT32_MIN && v <= INT32_MAX)
-        EMU_RxSetValue(row.idx, (s32)v);
+    else if (EMU_RxParseValue(EMU_RxFamily(), row.idx, text, &v))
+        set(row, v);
     show_set(row);
     // Return sends the value and gives the keys back to the transmitter.
     if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) give_keys_back();
@@ -272,7 +284,7 @@ void telemetry_panel::step_cb(Fl_Widget *button, void *p) {
     else
         v += button->label()[0] == '+' ? step : -step;
     if (hi > lo) v = v < lo ? lo : v > hi ? hi : v;
-    EMU_RxSetValue(row.idx, v);
+    set(row, v);
     show_set(row);
 }
 

@@ -51,7 +51,10 @@ struct Event {
     s32 value = 0;                // the value set or expected
     s32 tolerance = 0;            // how far a channel may be from it
     int index[NUM_FAMILIES] = {}; // a telemetry name's index in each family (0: none there)
-    std::string where;            // the script line, for messages: "FILE:N: text"
+    s32 telem[NUM_FAMILIES] = {}; // its value in each family's record units
+    bool telem_ok[NUM_FAMILIES] = {};
+    std::string value_text; // the value as written
+    std::string where;      // the script line, for messages: "FILE:N: text"
 };
 
 std::vector<Event> events;
@@ -115,12 +118,17 @@ const char usage[] =
     "                       the telemetry record holds VALUE for NAME\n"
     "\n"
     "NAME is a telemetry value's short name as the transmitter shows it (Volt1, Temp1, RPM1,\n"
-    "RSSI, Latitude, Altitude, ...; letter case does not matter). VALUE is an integer in the\n"
-    "record's own unit: tenths of a volt for Volt1 of a DEVO model, hundredths for FrSky, a\n"
-    "DEVO temperature plus 20, positions in thousandths of an arc-second, altitudes in\n"
-    "millimetres. The protocols with a receiver: DEVO, DSM2, DSMX, Frsky, FrskyX and\n"
-    "AFHDS-2A; a name that receiver does not send stops the run with status 2. Telemetry\n"
-    "commands before the model's protocol has started wait for it.\n"
+    "RSSI, Latitude, Altitude, ...; letter case does not matter). VALUE is the value as the\n"
+    "telemetry pages show it, with at most the decimals shown and an optional unit letter:\n"
+    "5.0 (or 5) for a DEVO Volt1 of 5.0V, 12.34 for a FrSky one; temperatures in degrees\n"
+    "Celsius, altitudes in metres, Latitude and Longitude in decimal degrees (negative for\n"
+    "south and west, e.g. -48.0234), Speed in km/h, Time as hh:mm:ss with an optional date\n"
+    "after a space (12:34:56 2026-12-25), On or Off for alarm flags, status codes as numbers.\n"
+    "The receiver rounds a value to what its radio link carries (expect the rounded value);\n"
+    "one its frames cannot hold stops the run with status 2 and says why. The protocols with\n"
+    "a receiver: DEVO, DSM2, DSMX, Frsky, FrskyX and AFHDS-2A; a name that receiver does not\n"
+    "send stops the run with status 2. Telemetry commands before the model's protocol has\n"
+    "started wait for it.\n"
     "\n"
     "Exit status: 0 when the script ran to its end, 1 at the first expectation that did not\n"
     "hold (the message says what was expected, what was found, and the script line), 2 for a\n"
@@ -203,6 +211,20 @@ bool telemetry_indices(const std::string &name, int index[NUM_FAMILIES]) {
         }
     }
     TELEMETRY_SetType(type);
+    return any;
+}
+
+// A telemetry NAME and VALUE into the event: the index of the name and the value in each family
+// that has the name; false when the value is a value of none of them.
+bool telemetry_value(const std::string &name, const std::string &text, Event &ev) {
+    bool any = false;
+    for (int family = 0; family < NUM_FAMILIES; family++) {
+        ev.telem_ok[family] =
+            ev.index[family] && EMU_RxParseValue(family, ev.index[family], text.c_str(), &ev.telem[family]);
+        any = any || ev.telem_ok[family];
+    }
+    ev.arg = name;
+    ev.value_text = text;
     return any;
 }
 
@@ -292,11 +314,10 @@ void load_script(const char *path) {
             if (w.size() == 2 && (w[1] == "off" || w[1] == "on")) {
                 ev.cmd = w[1] == "off" ? Cmd::TelemetryOff : Cmd::TelemetryOn;
             } else {
-                if (w.size() != 3) bad("telemetry takes NAME VALUE, 'off' or 'on'");
+                if (w.size() < 3) bad("telemetry takes NAME VALUE, 'off' or 'on'");
                 if (!telemetry_indices(w[1], ev.index)) bad("unknown telemetry name");
-                if (!parse_int(w[2], ev.value)) bad("bad number");
+                if (!telemetry_value(w[1], words_after(line, 2), ev)) bad("bad value");
                 ev.cmd = Cmd::Telemetry;
-                ev.arg = w[1];
             }
             events.push_back(ev);
         } else if (c == "expect") {
@@ -324,10 +345,9 @@ void load_script(const char *path) {
                 if (ev.arg.empty()) bad("expect console takes a text");
                 ev.cmd = Cmd::ExpectConsole;
             } else if (what == "telemetry") {
-                if (w.size() != 4) bad("expect telemetry takes NAME VALUE");
+                if (w.size() < 4) bad("expect telemetry takes NAME VALUE");
                 if (!telemetry_indices(w[2], ev.index)) bad("unknown telemetry name");
-                if (!parse_int(w[3], ev.value)) bad("bad number");
-                ev.arg = w[2];
+                if (!telemetry_value(w[2], words_after(line, 3), ev)) bad("bad value");
                 ev.cmd = Cmd::ExpectTelemetry;
             } else {
                 bad("expect takes channel, input, screen, console or telemetry");
@@ -347,17 +367,19 @@ void load_script(const char *path) {
     exit(1);
 }
 
-// The index of the event's telemetry name in the active family; a name that family lacks
-// stops the run, as a script error.
-int telemetry_index(const Event &ev) {
-    int type = TELEMETRY_Type();
-    int idx = (type >= 0 && type < NUM_FAMILIES) ? ev.index[type] : 0;
-    if (!idx) {
-        fflush(stdout);
-        fprintf(stderr, "varo10-sim: %s: the model's telemetry has no %s\n", ev.where.c_str(),
-                ev.arg.c_str());
-        exit(2);
-    }
+[[noreturn]] void script_error(const Event &ev, const std::string &why) {
+    fflush(stdout);
+    fprintf(stderr, "varo10-sim: %s: %s\n", ev.where.c_str(), why.c_str());
+    exit(2);
+}
+
+// The index of the event's telemetry name in `family`; a name that family lacks, or a value
+// that is none of its values, stops the run, as a script error.
+int telemetry_index(const Event &ev, int family, const char *what) {
+    int idx = (family >= 0 && family < NUM_FAMILIES) ? ev.index[family] : 0;
+    if (!idx) script_error(ev, std::string(what) + " " + ev.arg);
+    if (!ev.telem_ok[family])
+        script_error(ev, "'" + ev.value_text + "' is not a value of " + ev.arg + " here");
     return idx;
 }
 
@@ -386,13 +408,21 @@ void expect_console(const Event &ev) {
 
 void set_telemetry(const Event &ev) {
     int family = EMU_RxFamily();
-    int idx = family >= 0 ? ev.index[family] : 0;
-    if (!idx || !EMU_RxSetValue(idx, ev.value)) {
-        fflush(stdout);
-        fprintf(stderr, "varo10-sim: %s: the model's receiver does not send %s\n", ev.where.c_str(),
-                ev.arg.c_str());
-        exit(2);
-    }
+    int idx = telemetry_index(ev, family, "the model's receiver does not send");
+    if (const char *why = EMU_RxRefusal(idx, ev.telem[family])) script_error(ev, why);
+    if (!EMU_RxSetValue(idx, ev.telem[family]))
+        script_error(ev, "the model's receiver does not send " + ev.arg);
+}
+
+// The record holds the value when the pages show both alike (an alarm flag is on whatever its
+// bit); the message shows what was found in the same form.
+void expect_telemetry(const Event &ev) {
+    int family = TELEMETRY_Type();
+    int idx = telemetry_index(ev, family, "the model's telemetry has no");
+    char want[48], found[48];
+    EMU_RxFormatValue(family, idx, ev.telem[family], want, sizeof want);
+    EMU_RxFormatValue(family, idx, TELEMETRY_GetValue(idx), found, sizeof found);
+    if (strcmp(want, found) != 0) unmet(ev, ev.arg + " " + ev.value_text, found);
 }
 
 bool protocol_loading() {
@@ -435,11 +465,9 @@ void run(const Event &ev) {
     case Cmd::ExpectConsole:
         expect_console(ev);
         break;
-    case Cmd::ExpectTelemetry: {
-        s32 found = TELEMETRY_GetValue(telemetry_index(ev));
-        if (found != ev.value) unmet(ev, ev.arg + " " + std::to_string(ev.value), std::to_string(found));
+    case Cmd::ExpectTelemetry:
+        expect_telemetry(ev);
         break;
-    }
     case Cmd::Press:
         EMU_KeyEvent(true, ev.text, ev.key, ev.shift);
         break;
