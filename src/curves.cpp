@@ -41,18 +41,30 @@ s32 deadband(const struct Curve *curve, s32 value) {
     return value < 0 ? -q : q;
 }
 
-s32 interpolate(const struct Curve *curve, s32 value) {
+// Where point k of n sits, truncated to whole percent: segment k - 1 ends there, segment k starts.
+s32 point_edge(int k, s32 step) {
+    return ((k * step - FULL) / 100) * 100;
+}
+
+// The input (-10000..10000) lies on the first segment whose truncated ends hold it: the one of
+// its own position or a neighbour, as truncating moves an end by less than 100 and segments are
+// far wider. Past the last end (such as 9950 with 7 points) it gets the last point.
+// The point curves stay out of line (here and below), so that the simple shapes, evaluated far
+// more often, do not pay for the registers these need.
+[[gnu::noinline]] s32 interpolate(const struct Curve *curve, s32 value) {
     int n = num_points(CURVE_TYPE(curve));
     s32 step = 2 * FULL / (n - 1);
     const s8 *p = curve->points;
-    for (int i = 0; i < n - 1; i++) {
-        s32 x = i * step - FULL;
-        s32 pos1 = (x / 100) * 100;
-        s32 pos2 = ((x + step) / 100) * 100;
-        if (value >= pos1 && value <= pos2)
-            return (p[i] + ((value - pos1) * (p[i + 1] - p[i])) / (pos2 - pos1)) * 100;
-    }
-    return p[n - 1] * 100;
+    int i = (value + FULL) / step;
+    if (i > n - 2) i = n - 2;
+    while (i > 0 && value <= point_edge(i, step))
+        i--;
+    while (i < n - 2 && value > point_edge(i + 1, step))
+        i++;
+    s32 pos1 = point_edge(i, step);
+    s32 pos2 = point_edge(i + 1, step);
+    if (value < pos1 || value > pos2) return p[n - 1] * 100;
+    return (p[i] + ((value - pos1) * (p[i + 1] - p[i])) / (pos2 - pos1)) * 100;
 }
 
 // Slope at point i in 1024ths, limited so that the spline stays monotone between points.
@@ -70,30 +82,31 @@ s32 compute_tangent(const struct Curve *curve, int n, int i) {
     return m;
 }
 
-s32 hermite_spline(const struct Curve *curve, s32 value) {
+[[gnu::noinline]] s32 hermite_spline(const struct Curve *curve, s32 value) {
     int n = num_points(CURVE_TYPE(curve));
     s32 step = 2 * FULL / (n - 1);
     value = clamp(value, -FULL, FULL);
-    for (int i = 0; i < n - 1; i++) {
-        s32 x0 = i * step - FULL;
-        s32 x1 = i == n - 2 ? FULL : x0 + step;
-        if (value < x0 || value > x1) continue;
-        s32 y0 = curve->points[i] * 100;
-        s32 y1 = curve->points[i + 1] * 100;
-        s32 m0 = compute_tangent(curve, n, i);
-        s32 m1 = compute_tangent(curve, n, i + 1);
-        s32 h = x1 - x0;
-        s32 t = ((value - x0) * 1024) / h;
-        s32 t2 = (t * t) / 1024;
-        s32 t3 = (t2 * t) / 1024;
-        s32 h00 = 2 * t3 - 3 * t2 + 1024;
-        s32 h10 = t3 - 2 * t2 + t;
-        s32 h01 = 3 * t2 - 2 * t3;
-        s32 h11 = t3 - t2;
-        s32 sum = y0 * h00 + ((m0 * h10) / 1024) * h + ((m1 * h11) / 1024) * h + y1 * h01;
-        return sum / 1024;
-    }
-    return 0;
+    // The segment of the input's position; an input on a point belongs to the segment below it,
+    // and the last segment reaches full scale.
+    int i = (value + FULL) / step;
+    if (i > 0 && i * step == value + FULL) i--;
+    if (i > n - 2) i = n - 2;
+    s32 x0 = i * step - FULL;
+    s32 x1 = i == n - 2 ? FULL : x0 + step;
+    s32 y0 = curve->points[i] * 100;
+    s32 y1 = curve->points[i + 1] * 100;
+    s32 m0 = compute_tangent(curve, n, i);
+    s32 m1 = compute_tangent(curve, n, i + 1);
+    s32 h = x1 - x0;
+    s32 t = ((value - x0) * 1024) / h;
+    s32 t2 = (t * t) / 1024;
+    s32 t3 = (t2 * t) / 1024;
+    s32 h00 = 2 * t3 - 3 * t2 + 1024;
+    s32 h10 = t3 - 2 * t2 + t;
+    s32 h01 = 3 * t2 - 2 * t3;
+    s32 h11 = t3 - t2;
+    s32 sum = y0 * h00 + ((m0 * h10) / 1024) * h + ((m1 * h11) / 1024) * h + y1 * h01;
+    return sum / 1024;
 }
 } // namespace
 

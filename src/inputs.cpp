@@ -171,8 +171,10 @@ const char *INPUT_ButtonName(unsigned button) {
 
 int INPUT_FindChange(s32 *value) {
     int changed = 0;
+    s32 inputs[INP_LAST];
+    CHAN_ReadInputs(inputs);
     for (int i = INP_AILERON; i <= INP_AUX5; i++) {
-        s32 v = CHAN_ReadInput(i);
+        s32 v = inputs[i];
         s8 r = (s8)(v >> 7);
         int diff = r - last_analogs[i];
         if (!changed && (diff > ANALOG_CHANGE || diff < -ANALOG_CHANGE)) {
@@ -185,7 +187,7 @@ int INPUT_FindChange(s32 *value) {
     // are not reported later.
     for (int i = INP_RUD_DR0; i <= INP_FMOD2; i++) {
         u32 bit = 1u << (i - INP_RUD_DR0);
-        bool active = CHAN_ReadInput(i) > 0;
+        bool active = inputs[i] > 0;
         if (!changed && active && !(last_switches & bit)) {
             changed = i;
             *value = 10000;

@@ -103,6 +103,61 @@ void reorder_mixers() {
 }
 } // namespace
 
+namespace {
+// During one evaluation, the trim of every source (its index + 1, 0 for none), so that each
+// mixer and channel finds its trim without a search, and the value of each trim. Both are made
+// at the start of an evaluation (after the inputs are read) and dropped at its end: the trims,
+// the stick mode and the inputs do not change within one. A trim whose switch positions could
+// read an output or virtual channel, which the mixers build as the evaluation goes, is not
+// taken in advance but looked up when asked. Outside an evaluation get_trim searches.
+u8 trim_of_source[NUM_SOURCES + 1];
+s32 trim_value[NUM_TRIMS];
+bool trim_value_known[NUM_TRIMS];
+bool trims_indexed;
+
+unsigned find_trim(unsigned src) {
+    unsigned stick = MIXER_MapChannel(src);
+    for (int i = 0; i < NUM_TRIMS; i++)
+        if (Model.trims[i].src && Model.trims[i].src == stick) return (unsigned)i + 1;
+    return 0;
+}
+
+// Whether the trim's value can change while the mixers run: MIXER_GetTrim tests up to three
+// position sources from its switch on.
+bool trim_follows_channels(const struct Trim &trim) {
+    unsigned first = trim.sw;
+    return first && first + 2 >= SRC_CHANNEL_BASE && first < SRC_PPM_BASE;
+}
+
+// get_trim, without the search during an evaluation.
+inline s32 trim_of(unsigned src) {
+    if (!trims_indexed || src > NUM_SOURCES) return get_trim(src);
+    unsigned t = trim_of_source[src];
+    if (!t) return 0;
+    return trim_value_known[t - 1] ? trim_value[t - 1] : MIXER_GetTrimValue((int)t - 1);
+}
+
+void index_trims() {
+    memset(trim_of_source, 0, sizeof trim_of_source);
+    // The first trim of a source wins, as in the search; mapped through the stick mode. A trim
+    // that applies to no source is never asked for.
+    for (int i = NUM_TRIMS - 1; i >= 0; i--) {
+        unsigned t = Model.trims[i].src;
+        if (!t || t > NUM_SOURCES) continue;
+        trim_of_source[MIXER_MapChannel(t)] = (u8)(i + 1);
+        trim_value_known[i] = !trim_follows_channels(Model.trims[i]);
+        if (trim_value_known[i]) trim_value[i] = MIXER_GetTrimValue(i);
+    }
+    trims_indexed = true;
+}
+
+// PPM mode 1 with its switch on: the output channels the trainer maps are its PPM inputs
+// instead of the mixers' results.
+bool trainer_owns_channels() {
+    return PPMin_Mode() == PPM_IN_TRAIN1 && trainer_active();
+}
+} // namespace
+
 // ---------------------------------------------------------------- evaluation
 
 void MIXER_Init() {
@@ -117,6 +172,7 @@ volatile s32 *MIXER_GetInputs() {
 }
 
 unsigned MIXER_MapChannel(unsigned channel) {
+    if (channel < INP_AILERON || channel > INP_RUDDER) return channel;
     bool swap_elev_thr = Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4;
     bool swap_ail_rud = Transmitter.mode == MODE_3 || Transmitter.mode == MODE_4;
     if (swap_elev_thr && channel == INP_ELEVATOR) return INP_THROTTLE;
@@ -138,22 +194,34 @@ void MIXER_UpdateRawInputs() {
     unsigned mode = PPMin_Mode();
     unsigned count = Model.num_ppmin & 0x3F;
     if (count > NUM_PPM_CHANNELS) count = NUM_PPM_CHANNELS;
-    for (int i = 1; i <= NUM_INPUTS; i++) {
-        int k;
-        // The switch is tested on raw as it stands, so inputs above its own source see it
-        // as of this evaluation and those below as of the previous one.
-        if (mode == PPM_IN_TRAIN2 && trainer_active() && (k = map_ppm_channels(i)) >= 0) {
-            if (ppmSync) raw[i] = ppmChannels[k];
-        } else {
-            raw[i] = CHAN_ReadInput(MIXER_MapChannel(i));
+    s32 inputs[INP_LAST];
+    CHAN_ReadInputs(inputs);
+    if (mode == PPM_IN_TRAIN2) {
+        for (int i = 1; i <= NUM_INPUTS; i++) {
+            int k;
+            // The switch is tested on raw as it stands, so inputs above its own source see it
+            // as of this evaluation and those below as of the previous one.
+            if (trainer_active() && (k = map_ppm_channels(i)) >= 0) {
+                if (ppmSync) raw[i] = ppmChannels[k];
+            } else {
+                raw[i] = inputs[MIXER_MapChannel(i)];
+            }
         }
+    } else {
+        // Only the sticks follow the stick mode.
+        for (int i = INP_AILERON; i <= INP_RUDDER; i++)
+            raw[i] = inputs[MIXER_MapChannel(i)];
+        for (int i = INP_RUDDER + 1; i <= NUM_INPUTS; i++)
+            raw[i] = inputs[i];
     }
     if (mode == PPM_IN_SOURCE && ppmSync)
         for (unsigned i = 0; i < count; i++)
             raw[SRC_PPM_BASE + i] = ppmChannels[i];
 }
 
-void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value) {
+namespace {
+// MIXER_ApplyMixer, inline in the evaluation's loop over the list.
+inline void apply_mixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value) {
     unsigned src = SRC_NUM(mixer->src);
     if (src == 0 || mixer->dest >= NUM_CHANNELS) return;
     if (!switch_is_on(mixer->sw, values)) return;
@@ -196,10 +264,15 @@ void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value
     // A delay mixer passes on a destination that already holds its trim; adding it again at
     // every evaluation would run the channel away to its limit.
     if (mux != MUX_DELAY && MIXER_APPLY_TRIM(mixer)) {
-        s32 trim = get_trim(src);
+        s32 trim = trim_of(src);
         v += inverted ? -trim : trim;
     }
     dest = clamp(v, MIX_MIN, MIX_MAX);
+}
+} // namespace
+
+void MIXER_ApplyMixer(struct Mixer *mixer, volatile s32 *values, s32 *orig_value) {
+    apply_mixer(mixer, values, orig_value);
 }
 
 void MIXER_EvalMixers(volatile s32 *values) {
@@ -208,7 +281,7 @@ void MIXER_EvalMixers(volatile s32 *values) {
         orig_value[d] = values[CHANNEL_SRC(d)];
     for (struct Mixer &m : Model.mixers) {
         if (!mixer_used(m)) break;
-        if (m.dest < NUM_CHANNELS) MIXER_ApplyMixer(&m, values, &orig_value[m.dest]);
+        if (m.dest < NUM_CHANNELS) apply_mixer(&m, values, &orig_value[m.dest]);
     }
 }
 
@@ -253,44 +326,25 @@ s32 MIXER_CreateCyclicOutput(volatile s32 *values, unsigned cycnum) {
     return out[cycnum - 1];
 }
 
-namespace {
-// During one evaluation, the trim of every source (its index + 1, 0 for none), so that each
-// mixer and channel finds its trim without a search. The trims do not change within an
-// evaluation; outside one, get_trim searches.
-u8 trim_of_source[NUM_SOURCES + 1];
-bool trims_indexed;
-
-unsigned find_trim(unsigned src) {
-    unsigned stick = MIXER_MapChannel(src);
-    for (int i = 0; i < NUM_TRIMS; i++)
-        if (Model.trims[i].src && Model.trims[i].src == stick) return (unsigned)i + 1;
-    return 0;
-}
-
-void index_trims() {
-    for (unsigned src = 0; src <= NUM_SOURCES; src++)
-        trim_of_source[src] = 0;
-    // The first trim of a source wins, as in the search; mapped through the stick mode.
-    for (int i = NUM_TRIMS - 1; i >= 0; i--) {
-        unsigned t = Model.trims[i].src;
-        if (!t || t > NUM_SOURCES) continue;
-        trim_of_source[MIXER_MapChannel(t)] = (u8)(i + 1);
-    }
-    trims_indexed = true;
-}
-} // namespace
-
 void MIXER_CalcChannels() {
-    index_trims();
     MIXER_UpdateRawInputs();
+    index_trims();
     MIXER_EvalMixers(raw);
     for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
         unsigned tmpl = Model.templates[ch];
         if (is_cyclic(tmpl))
             raw[CHANNEL_SRC(ch)] = MIXER_CreateCyclicOutput(raw, tmpl - (MIXERTEMPLATE_CYC1 - 1));
     }
-    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        Channels[ch] = MIXER_GetChannel(ch, APPLY_ALL);
+    // As MIXER_GetChannel(ch, APPLY_ALL) for each channel, with the trainer switch tested once:
+    // nothing it reads changes in this loop.
+    bool trainer = trainer_owns_channels();
+    for (unsigned ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
+        int k = trainer ? map_ppm_channels(ch) : -1;
+        if (k >= 0)
+            Channels[ch] = ppmSync ? ppmChannels[k] : Channels[ch];
+        else
+            Channels[ch] = MIXER_ApplyLimits(ch, &Model.limits[ch], raw, Channels, APPLY_ALL);
+    }
     trims_indexed = false;
 }
 
@@ -298,7 +352,7 @@ s32 MIXER_GetChannel(unsigned channel, enum LimitMask flags) {
     if (channel >= NUM_CHANNELS) return 0;
     if (channel < NUM_OUT_CHANNELS) {
         int k;
-        if (PPMin_Mode() == PPM_IN_TRAIN1 && trainer_active() && (k = map_ppm_channels(channel)) >= 0)
+        if (trainer_owns_channels() && (k = map_ppm_channels(channel)) >= 0)
             return ppmSync ? ppmChannels[k] : Channels[channel];
         return MIXER_ApplyLimits(channel, &Model.limits[channel], raw, Channels, flags);
     }
@@ -434,7 +488,7 @@ const char *MIXER_SwashType(enum SwashType swash_type) {
 s32 MIXER_ApplyLimits(unsigned channel, struct Limit *limit, volatile s32 *values, volatile s32 *chans,
                       enum LimitMask flags) {
     if (channel >= NUM_CHANNELS) return 0;
-    s32 v = values[CHANNEL_SRC(channel)] + get_trim(CHANNEL_SRC(channel));
+    s32 v = values[CHANNEL_SRC(channel)] + trim_of(CHANNEL_SRC(channel));
     if (channel >= NUM_OUT_CHANNELS) return v;
 
     bool safety = false;
@@ -509,7 +563,8 @@ s32 MIXER_GetTrimValue(int i) {
 // An unused trim (source 0) applies to nothing.
 
 s32 get_trim(unsigned src) {
-    unsigned t = trims_indexed ? (src <= NUM_SOURCES ? trim_of_source[src] : find_trim(src)) : find_trim(src);
+    if (trims_indexed && src <= NUM_SOURCES) return trim_of(src);
+    unsigned t = find_trim(src);
     return t ? MIXER_GetTrimValue((int)t - 1) : 0;
 }
 

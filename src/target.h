@@ -76,6 +76,9 @@ void LCD_Contrast(unsigned contrast);
 
 // ---- Inputs ----
 s32 CHAN_ReadInput(int channel);
+// Every input at once: values[i] = CHAN_ReadInput(i) for i = 0 to 20 (21 entries). The mixer and
+// the change detection read all inputs on every pass.
+void CHAN_ReadInputs(s32 *values);
 s32 CHAN_ReadRawInput(int channel);
 void CHAN_Init();
 u32 ScanButtons();

@@ -144,3 +144,36 @@ TEST_F(Keys, MouseControlsBehindTheInputs) {
     EXPECT_EQ(gui.rud_dr, 2) << "two presses, one each way";
     EXPECT_EQ(gui.ele_dr + gui.ail_dr + gui.gear, 0);
 }
+
+// The mixer and the change detection read every input in one call; it gives what reading each
+// input gives, switches in every position and held inputs included.
+TEST_F(Keys, ReadingAllInputsAtOnceReadsEachInput) {
+    const auto same_as_each = [](const char *what) {
+        s32 values[INP_LAST];
+        for (auto &v : values)
+            v = 12345;
+        CHAN_ReadInputs(values);
+        for (int i = 0; i < INP_LAST; i++)
+            EXPECT_EQ(values[i], CHAN_ReadInput(i)) << what << ", input " << i;
+    };
+    for (int step = 0; step < 7; step++) {
+        gui.aileron = step;
+        gui.elevator = 10 - step;
+        gui.throttle = (step * 3) % 11;
+        gui.rudder = 5;
+        gui.aux4 = step % 2 ? 0 : 10;
+        gui.aux5 = step + 2;
+        gui.rud_dr = step;
+        gui.ele_dr = step + 1;
+        gui.ail_dr = step / 2;
+        gui.gear = step * 3;
+        gui.mix = step;
+        gui.fmod = step + 2;
+        same_as_each("free");
+    }
+    EMU_HoldInput(INP_THROTTLE, 8000);
+    EMU_HoldInput(INP_MIX1, -10000);
+    same_as_each("held");
+    EXPECT_EQ(CHAN_ReadInput(INP_THROTTLE), 8000);
+    EMU_ReleaseInputs();
+}

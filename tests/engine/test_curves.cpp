@@ -174,6 +174,42 @@ TEST(Curve, SmoothedSpline) {
     });
 }
 
+// Every input of every point count, against a scan from the first segment: the segment found
+// from the input's position must be the first whose (truncated) ends hold it.
+TEST(Curve, EveryInputFindsTheFirstSegmentThatHoldsIt) {
+    for (unsigned type = CURVE_3POINT; type <= CURVE_13POINT; type++) {
+        const int n = 2 * (int)type - 15;
+        const s32 step = 20000 / (n - 1);
+        struct Curve straight = {};
+        straight.type = type;
+        // Points that rise by different amounts, so that each segment has its own slope.
+        for (int i = 0; i < n; i++)
+            straight.points[i] = (s8)(-100 + i * 15 + (i * i) % 7);
+        struct Curve smooth = straight;
+        smooth.type = type | SMOOTH;
+        const s8 *p = straight.points;
+        for (s32 in = -10000; in <= 10000; in++) {
+            s32 want = p[n - 1] * 100;
+            for (int i = 0; i < n - 1; i++) {
+                s32 pos1 = ((i * step - 10000) / 100) * 100;
+                s32 pos2 = (((i + 1) * step - 10000) / 100) * 100;
+                if (in >= pos1 && in <= pos2) {
+                    want = (p[i] + ((in - pos1) * (p[i + 1] - p[i])) / (pos2 - pos1)) * 100;
+                    break;
+                }
+            }
+            ASSERT_EQ(CURVE_Evaluate(in, &straight), want) << n << " points, input " << in;
+            // The spline stays between the points of the segment that holds the input.
+            int seg = 0;
+            while (seg < n - 2 && in > (seg + 1) * step - 10000)
+                seg++;
+            s32 out = CURVE_Evaluate(in, &smooth);
+            ASSERT_GE(out, p[seg] * 100 - 1) << n << " points smoothed, input " << in;
+            ASSERT_LE(out, p[seg + 1] * 100 + 1) << n << " points smoothed, input " << in;
+        }
+    }
+}
+
 TEST(Curve, TypeAboveTheLastIsNone) {
     for (unsigned type : {15u, 16u, 100u, 127u, 127u | SMOOTH}) {
         struct Curve c = make_curve(type, {100, 100, 100, 100});

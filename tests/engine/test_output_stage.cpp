@@ -280,3 +280,58 @@ TEST_P(EvaluationTrims, FollowTheStickModeAndTheFirstTrimOfASource) {
 
 INSTANTIATE_TEST_SUITE_P(StickModes, EvaluationTrims, ::testing::ValuesIn(mode_trims),
                          [](const ::testing::TestParamInfo<ModeTrims> &i) { return std::string(i.param.name); });
+
+// Each evaluation takes the trims afresh: an edit between two evaluations shows in the second.
+TEST_F(OutputStage, TrimEditsShowInTheNextEvaluation) {
+    Model.templates[1] = MIXERTEMPLATE_SIMPLE;
+    struct Mixer m = make_mixer(INP_ELEVATOR, 1);
+    ASSERT_EQ(MIXER_SetMixers(&m, 1), 1);
+    struct Trim &t = Model.trims[0];
+    t.src = INP_ELEVATOR;
+    t.value[0] = 4;
+    t.value[1] = 8;
+    const auto next = [](const char *what, s32 out) {
+        MIXER_CalcChannels();
+        EXPECT_EQ(Channels[1], out) << what;
+    };
+    next("first", 40);
+    t.value[0] = -6;
+    next("value", -60);
+    t.step = 10;
+    next("step", -600);
+    t.sw = INP_GEAR0;
+    gui.gear = 1;
+    next("selector switch", 800);
+    gui.gear = 0;
+    next("selector position", -600);
+    Transmitter.mode = MODE_2;
+    next("stick mode", 0);
+    t.src = INP_THROTTLE;
+    next("source", -600);
+    t.src = 0;
+    next("unused", 0);
+}
+
+// A selector switch whose later positions are output channels follows them as the mixers
+// build them, within the evaluation.
+TEST_F(OutputStage, TrimSelectorReadingAChannelSeesItInTheSameEvaluation) {
+    Model.templates[0] = Model.templates[1] = MIXERTEMPLATE_SIMPLE;
+    struct Mixer ch1 = make_mixer(INP_AILERON, 0);
+    struct Mixer ch2 = make_mixer(INP_ELEVATOR, 1);
+    ASSERT_EQ(MIXER_SetMixers(&ch1, 1), 1);
+    ASSERT_EQ(MIXER_SetMixers(&ch2, 1), 1);
+    // Positions read FMODE2 (off), then Ch1, then Ch2 (below centre throughout).
+    struct Trim &t = Model.trims[0];
+    t.src = INP_ELEVATOR;
+    t.sw = INP_FMOD2;
+    t.value[0] = 10;
+    t.value[1] = 20;
+    gui.aileron = 0;
+    gui.elevator = 0;
+    MIXER_CalcChannels();
+    EXPECT_EQ(Channels[1], -10000 + 100);
+    gui.aileron = 10;
+    MIXER_CalcChannels();
+    EXPECT_EQ(Channels[0], 10000);
+    EXPECT_EQ(Channels[1], -10000 + 200) << "Ch1 of this evaluation picks the second value";
+}

@@ -43,14 +43,53 @@ void EMU_ReleaseInputs() {
 static_assert(INP_LAST == 21 && INP_AILERON == 1 && INP_AUX5 == 6 && INP_RUD_DR0 == 7 && INP_MIX0 == 15 &&
               INP_FMOD2 == 20);
 
-s32 CHAN_ReadInput(int channel) {
-    if (channel <= INP_NONE || channel >= INP_LAST) return 0;
+namespace {
+// The reading of input `channel`, 1 to INP_LAST - 1.
+s32 read_control(int channel) {
     if (held & (1u << channel)) return held_value[channel];
     const InputControl &c = input_controls[channel];
     int v = gui.*c.field;
     if (c.kind == InputKind::Axis) return analog(v);
     if (c.kind == InputKind::TwoPos) return two_pos(v, c.position);
     return three_pos(v, c.position);
+}
+} // namespace
+
+s32 CHAN_ReadInput(int channel) {
+    if (channel <= INP_NONE || channel >= INP_LAST) return 0;
+    return read_control(channel);
+}
+
+namespace {
+constexpr bool inputs_are(int first, int last, InputKind kind) {
+    for (int channel = first; channel <= last; channel++)
+        if (input_controls[channel].kind != kind) return false;
+    return true;
+}
+} // namespace
+// The table holds the axes, then the two-position and the three-position switches, so that each
+// group decodes in a loop of its own without asking every input its kind.
+static_assert(inputs_are(INP_AILERON, INP_AUX5, InputKind::Axis) &&
+              inputs_are(INP_RUD_DR0, INP_GEAR1, InputKind::TwoPos) &&
+              inputs_are(INP_MIX0, INP_FMOD2, InputKind::ThreePos));
+
+void CHAN_ReadInputs(s32 *values) {
+    values[INP_NONE] = 0;
+    if (held) {
+        for (int channel = INP_NONE + 1; channel < INP_LAST; channel++)
+            values[channel] = read_control(channel);
+        return;
+    }
+    for (int channel = INP_AILERON; channel <= INP_AUX5; channel++)
+        values[channel] = analog(gui.*input_controls[channel].field);
+    for (int channel = INP_RUD_DR0; channel <= INP_GEAR1; channel++) {
+        const InputControl &c = input_controls[channel];
+        values[channel] = two_pos(gui.*c.field, c.position);
+    }
+    for (int channel = INP_MIX0; channel <= INP_FMOD2; channel++) {
+        const InputControl &c = input_controls[channel];
+        values[channel] = three_pos(gui.*c.field, c.position);
+    }
 }
 
 s32 CHAN_ReadRawInput(int channel) {
