@@ -79,6 +79,8 @@ using Ticker = ScratchDir;
 
 TEST_F(Ticker, TicksThatPrintAndReadFilesNeverMeetTheMainThreadMidway) {
     std::string dir = dir_.string();
+    overlaps = tick_reads_ok = 0;
+    proto_runs = 0;
     tune_path = dir + "/sound.ini";
     {
         std::ofstream tune(tune_path);
@@ -143,6 +145,7 @@ TEST_F(Ticker, TicksThatPrintAndReadFilesNeverMeetTheMainThreadMidway) {
 
 TEST_F(Ticker, NoTickWhileTheMainThreadHoldsAndEverySpinLetsOneIn) {
     static std::atomic<u32> ticks;
+    ticks = 0;
     ASSERT_TRUE(EMU_StartTicker(1, [] { ticks++; }));
     ASSERT_TRUE(EMU_HoldingTicks());
     // Well past the first tick's due time, held all along.

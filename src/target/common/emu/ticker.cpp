@@ -10,16 +10,24 @@
 // Ticks sit on a 1 ms grid, but an idle emulator should not wake a thousand times a second to
 // find nothing due. Given the timers' next deadline, the thread sleeps to the first grid tick
 // at or after it, which is the tick that would have run the timer anyway; a change of the
-// timers wakes it to look again. A tick that still leaves a timer due (a class catching up, a
+// timers wakes it to look again. It sleeps on a futex with an absolute deadline: one system
+// call per wake, which matters on machines where every wake is dear (a condition variable's
+// timed wait costs several). A tick that still leaves a timer due (a class catching up, a
 // protocol asking to be called again at once) is followed by the very next grid tick.
 //
 // Lives beside the shared host code (not in fltk/) so that the test program, which links the
 // sim host, can run the real thread.
 #include "target/common/emu/emu.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -37,8 +45,12 @@ const Clock::time_point epoch = Clock::now();
 std::mutex &firmware = *new std::mutex;
 // Signalled after every tick, so that a spin turn can wait for exactly one.
 std::condition_variable &ticked = *new std::condition_variable;
-// Signalled when the main thread changes a timer: the sleeping tick thread looks again.
-std::condition_variable &timers_changed = *new std::condition_variable;
+// Moved on by every change of the timers; the tick thread sleeps on it, so a change wakes it,
+// and one made between its look at the timers and its sleep makes the sleep return at once.
+std::atomic<u32> timers_seq;
+static_assert(sizeof(timers_seq) == sizeof(u32) && std::atomic<u32>::is_always_lock_free);
+// Set while the tick thread sleeps (or is about to): only then does a change need a wake call.
+std::atomic<bool> sleeping;
 // Touched by the main thread only.
 bool main_holds;
 
@@ -64,6 +76,15 @@ Clock::time_point wanted_tick(Clock::time_point next) {
     return next + ticks * TICK;
 }
 
+// Sleeps until `until` or until timers_seq is no longer `seen`. The steady clock is the
+// monotonic clock the futex deadline is taken on.
+void sleep_until(Clock::time_point until, u32 seen) {
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+    timespec at{(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
+    syscall(SYS_futex, reinterpret_cast<u32 *>(&timers_seq), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, &at,
+            nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
 void tick_thread() {
     Clock::time_point next = first_tick;
     std::unique_lock<std::mutex> lock(firmware);
@@ -71,9 +92,15 @@ void tick_thread() {
         Clock::time_point wake;
         for (;;) {
             if (stopping) return;
+            // Read before the timers are looked at: a change after it ends the sleep.
+            u32 seen = timers_seq.load();
             wake = wanted_tick(next);
             if (Clock::now() >= wake) break;
-            timers_changed.wait_until(lock, wake);
+            sleeping.store(true);
+            lock.unlock();
+            sleep_until(wake, seen);
+            sleeping.store(false);
+            lock.lock();
         }
         Clock::time_point start = Clock::now();
         tick_fn();
@@ -97,7 +124,10 @@ void tick_thread() {
 }
 
 void wake_ticker() {
-    timers_changed.notify_all();
+    timers_seq.fetch_add(1);
+    if (sleeping.load())
+        syscall(SYS_futex, reinterpret_cast<u32 *>(&timers_seq), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT_MAX, nullptr,
+                nullptr, 0);
 }
 } // namespace
 
@@ -144,7 +174,7 @@ void EMU_StopTicker() {
     EMU_HoldTicks();
     stopping = true;
     emu_timers_changed_hook = nullptr;
-    timers_changed.notify_all();
+    wake_ticker();
     EMU_ReleaseTicks();
     thread->join();
     delete thread;
