@@ -217,3 +217,28 @@ TEST_F(Ticker, SleepsToTheNextDeadlineAndWakesWhenTheTimersChange) {
     EXPECT_GE(ran, SPAN_MS / PERIOD / 4);
     EXPECT_LE(ran, SPAN_MS / PERIOD + 2);
 }
+
+TEST_F(Ticker, ATimerThatIsDueRunsOnTheNextGridTickWhereverTheGridLies) {
+    // The grid set to start just before a millisecond of the clock ends: a thread that rounded
+    // a due time up to the grid would, waking a little late, find the clock a millisecond on and
+    // round up again, for ever.
+    u32 ms = EMU_MonotonicMs();
+    while (EMU_MonotonicMs() == ms) {
+    }
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(990)) {
+    }
+    static std::atomic<u32> runs;
+    runs = 0;
+    ASSERT_TRUE(EMU_StartTicker(1, [] { runs++; }, [](u32 *due) {
+        *due = EMU_MonotonicMs(); // always due
+        return true;
+    }));
+    EMU_ReleaseTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EMU_HoldTicks();
+    u32 ran = runs.load();
+    EMU_StopTicker();
+    // A tick each millisecond; well under that on a loaded machine, but never none.
+    EXPECT_GE(ran, 10u);
+}

@@ -69,6 +69,10 @@ Clock::time_point wanted_tick(Clock::time_point next) {
     u32 due;
     if (!deadline_fn(&due)) return next + IDLE_LOOK;
     u32 now_ms = EMU_MonotonicMs();
+    // Due already: the next grid tick. Rounding `now` up to the grid instead would chase the
+    // clock for ever when the grid ticks lie late in their milliseconds: by the time the thread
+    // wakes for that tick the clock is a millisecond on, and the round-up with it.
+    if ((s32)(due - now_ms) <= 0) return next;
     auto at = epoch + std::chrono::milliseconds((long long)now_ms + (s32)(due - now_ms));
     if (at <= next) return next;
     // Round up to the grid: the first tick at or after the deadline.
